@@ -1,0 +1,15 @@
+// The six option flags of a run, as the dialog's check boxes hold them.
+#pragma once
+
+namespace gorvane {
+
+struct CleanOptions {
+  int m_bIncludeHeaders = 0;  // .h and .hpp files are cleaned too
+  int m_bDeleteArchives = 0;  // .bak and .rar files are deleted
+  int m_bBlockComments = 0;   // /* */ comments are removed
+  int m_bBlankLines = 0;      // blanks at line ends and empty lines are removed
+  int m_bExtraSpaces = 0;     // surplus spaces are removed
+  int m_bNoWrap = 0;          // kept for the dialog; nothing reads it
+};
+
+}  // namespace gorvane

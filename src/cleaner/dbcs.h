@@ -1,0 +1,18 @@
+// Double-byte stepping for ANSI code pages.
+#pragma once
+
+#include <cstdint>
+
+namespace gorvane {
+
+// Which bytes open a double-byte character and which may follow one.
+struct DbcsTable {
+  bool lead[256];
+  bool trail[256];
+};
+
+// The table for a double-byte ANSI code page (932, 936, 949, 950), or nullptr for a
+// single-byte one, where every byte is a character of its own.
+const DbcsTable* DbcsTableFor(unsigned codepage);
+
+}  // namespace gorvane

@@ -1,0 +1,71 @@
+// Cleaning one file in place, safely: the cleaned bytes go to a temporary beside
+// the file, which replaces it atomically once complete and on disk.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "cleaner/clean_options.h"
+
+namespace gorvane {
+
+constexpr std::size_t kChunkSize = 1024576;
+
+enum class FileResult {
+  kCleaned,    // rewritten with fewer or other bytes
+  kUnchanged,  // cleaning changed nothing; the file was not written
+  kSkipped,    // holds a zero byte (UTF-16, binary); left untouched
+};
+
+struct FileReport {
+  FileResult result = FileResult::kUnchanged;
+  std::uint64_t bytes_before = 0;
+  std::uint64_t bytes_after = 0;
+};
+
+struct CleanSettings {
+  unsigned ansi_codepage = 936;     // for files that are not UTF-8
+  std::size_t chunk_size = kChunkSize;
+  bool dry_run = false;             // compute the report, touch nothing
+};
+
+// A cleaned file whose temporary is written but not yet on disk or in place.
+// Holds the original open and locked until it is committed or dropped; dropping
+// it removes the temporary and leaves the original as it was.
+class PreparedRewrite {
+ public:
+  PreparedRewrite();
+  PreparedRewrite(PreparedRewrite&&) noexcept;
+  PreparedRewrite& operator=(PreparedRewrite&&) noexcept;
+  ~PreparedRewrite();
+
+  const FileReport& report() const { return report_; }
+  // Whether a temporary waits to replace the original.
+  bool needs_commit() const;
+
+  struct Impl;
+
+ private:
+  friend PreparedRewrite PrepareCleanFile(const CleanOptions&, const std::string&, const CleanSettings&);
+  friend void CommitRewrites(std::span<PreparedRewrite>);
+  FileReport report_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Reads and cleans `path` into a temporary. Throws CFileException (cause 2 for a
+// missing file, 5 for a read-only one, 11 for one that another process holds).
+PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
+                                 const CleanSettings& settings = {});
+
+// Puts every prepared file on disk with one sync for the lot, then replaces each
+// original atomically. Throws CFileException on the first failure; rewrites that
+// were not yet replaced then stay as they were.
+void CommitRewrites(std::span<PreparedRewrite> rewrites);
+
+// Prepare and commit one file.
+FileReport CleanSourceFile(const CleanOptions& options, const std::string& path,
+                           const CleanSettings& settings = {});
+
+}  // namespace gorvane

@@ -1,0 +1,104 @@
+// Files, folders and code pages: everything the core asks of the operating system.
+// Failures of file operations throw CFileException with the cause mapped from the
+// system's own error code and the file's name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gorvane::platform {
+
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();  // closes; a failing close in a destructor is not thrown
+
+  // Opens an existing file for reading and writing, shared with no one: share mode 0
+  // on Windows, an exclusive advisory lock on POSIX. A file without owner-write
+  // permission (or the read-only attribute) fails with cause 5, also for root.
+  static File OpenExclusive(const std::string& path);
+  // Creates a new file that must not exist yet, readable and writable by its owner.
+  static File CreateNew(const std::string& path);
+
+  std::uint64_t Size() const;
+  // Reads up to `size` bytes at the current position; 0 at the end.
+  std::size_t Read(char* buffer, std::size_t size);
+  // Writes all bytes or throws (cause 13 when the system stored fewer).
+  void Write(const char* data, std::size_t size);
+  void Seek(std::uint64_t offset);
+  // Gives this file the permission bits (and the owner, where allowed) of `original`.
+  void CopyAttributesFrom(const File& original);
+  // Forces this file's data to disk.
+  void Sync();
+  void Close();
+
+  bool is_open() const;
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::intptr_t handle_ = -1;
+};
+
+// The path whose bytes a cleaner must rewrite: a symbolic link's final target, any
+// other path as it is.
+std::string ResolveForRewrite(const std::string& path);
+// Replaces `target` by `source` atomically, keeping `target`'s attributes.
+void ReplaceFileAtomically(const std::string& source, const std::string& target);
+// Removes a file; reports success, never throws.
+bool RemoveFile(const std::string& path);
+// Puts all written data of the file system holding `path` on disk (one call for a
+// whole batch of files).
+void SyncFileSystemOf(const std::string& path);
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;
+};
+
+// Lists one folder in the platform's order, without "." and "..".
+class DirReader {
+ public:
+  DirReader() = default;
+  DirReader(const DirReader&) = delete;
+  DirReader& operator=(const DirReader&) = delete;
+  ~DirReader();
+  // False when the folder cannot be listed.
+  bool Open(const std::string& folder);
+  // False at the end of the folder or on any error.
+  bool Next(DirEntry* entry);
+  void Close();
+
+ private:
+  void* handle_ = nullptr;
+  DirEntry first_;
+  bool has_first_ = false;
+};
+
+// A folder's identity on its device, so that a walk can tell when two paths (links)
+// lead to one folder. False when it cannot be read.
+struct FolderId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+bool GetFolderId(const std::string& folder, FolderId* id);
+
+// The path separator this platform writes ('/' or '\\').
+char PathSeparator();
+// Whether the byte ends a folder path already ('/' on POSIX; '\\' or '/' on Windows).
+bool IsPathSeparator(char c);
+// The longest path the walk may build; 0 for no limit of its own.
+std::size_t MaxPathLength();
+
+// The system's ANSI code page (936 where the system has none).
+unsigned SystemAnsiCodePage();
+
+}  // namespace gorvane::platform

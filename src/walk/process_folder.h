@@ -1,0 +1,46 @@
+// The folder walk: visits a tree depth-first and cleans, deletes or leaves each file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cleaner/clean_options.h"
+#include "cleaner/source_file.h"
+
+namespace gorvane {
+
+struct WalkSettings {
+  CleanSettings clean;     // code page, chunk size, dry run
+  unsigned jobs = 1;       // files cleaned at once
+  bool keep_going = false; // report every failure at the end instead of stopping
+};
+
+// What a walk did, for the summary.
+struct WalkSummary {
+  std::uint64_t files_cleaned = 0;
+  std::uint64_t files_unchanged = 0;
+  std::uint64_t files_skipped = 0;
+  std::uint64_t archives_deleted = 0;
+  std::uint64_t bytes_before = 0;
+  std::uint64_t bytes_after = 0;
+  std::uint64_t failures = 0;
+};
+
+// Told of every step, in walk order whatever the number of jobs.
+class WalkObserver {
+ public:
+  virtual ~WalkObserver() = default;
+  virtual void OnFolder(const std::string& /*folder*/) {}
+  virtual void OnFile(const std::string& /*path*/, const FileReport& /*report*/) {}
+  virtual void OnDeleted(const std::string& /*path*/) {}
+  // With keep_going: a failure that did not end the walk. The text is the failure's own.
+  virtual void OnFailure(const std::string& /*path*/, const std::string& /*text*/) {}
+};
+
+// Walks `folder` and everything below it. Without keep_going, the first failure is
+// thrown (a CException kind) once files in flight have finished. An empty folder path
+// throws CInvalidArgException and walks nothing.
+WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options,
+                          const WalkSettings& settings = {}, WalkObserver* observer = nullptr);
+
+}  // namespace gorvane

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building and testing Gorvane needs.
+set -euo pipefail
+if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev \
+  clang libclang-rt-14-dev hyperfine time \
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
+  wine64 xvfb xauth fonts-wqy-microhei imagemagick locales >/dev/null
+# Wine gives the ANSI code page 936 only under a Chinese locale.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
+  $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+  $SUDO locale-gen >/dev/null
+fi
