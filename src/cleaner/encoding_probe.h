@@ -1,0 +1,31 @@
+// Watches a file's bytes, chunk by chunk, for what decides how it is read:
+// a zero byte (the file is left alone) and whether it is UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gorvane {
+
+class EncodingProbe {
+ public:
+  void Feed(const char* data, std::size_t size);
+  // Call once after the last Feed: a sequence cut off by the end makes the text not UTF-8.
+  void Finish();
+
+  bool saw_zero() const { return saw_zero_; }
+  // Whether the text started with a UTF-8 byte-order mark (needs the first 3 bytes fed).
+  bool has_bom() const { return bom_ == 3; }
+  // Whether every byte fed so far fits UTF-8 (a sequence still open counts as fitting until Finish).
+  bool valid_utf8() const { return valid_; }
+
+ private:
+  bool saw_zero_ = false;
+  bool valid_ = true;
+  std::uint8_t bom_ = 0;        // BOM bytes matched so far; 0xFF once it cannot match
+  std::uint64_t seen_ = 0;
+  std::uint8_t need_ = 0;       // continuation bytes still due
+  std::uint8_t lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
+};
+
+}  // namespace gorvane
