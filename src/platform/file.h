@@ -101,4 +101,8 @@ std::size_t MaxPathLength();
 // The system's ANSI code page (936 where the system has none).
 unsigned SystemAnsiCodePage();
 
+// Tests only: when set, File::Write asks it first; a nonzero result is taken as
+// the system's error code of a failed write.
+inline int (*g_write_fault_for_testing)(const std::string& file_name) = nullptr;
+
 }  // namespace gorvane::platform
