@@ -1,0 +1,189 @@
+#include "cleaner/source_file.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "cleaner/dbcs.h"
+#include "cleaner/encoding_probe.h"
+#include "cleaner/out_buffer.h"
+#include "cleaner/temp_name.h"
+#include "cleaner/text_cleaner.h"
+#include "errors/failure.h"
+#include "platform/file.h"
+
+namespace gorvane {
+
+struct PreparedRewrite::Impl {
+  platform::File original;  // open and locked until the rewrite is committed or dropped
+  platform::File temp;
+  std::string path;       // the file whose bytes are replaced
+  std::string temp_path;  // empty while there is no temporary
+
+  ~Impl() { DropTemp(); }
+
+  void CreateTemp() {
+    if (!temp_path.empty()) return;
+    std::string name = TempPathFor(path);
+    temp = platform::File::CreateNew(name);
+    temp_path = std::move(name);  // only now is the file ours to remove
+  }
+  void DropTemp() noexcept {
+    if (temp_path.empty()) return;
+    temp = platform::File();
+    platform::RemoveFile(temp_path);
+    temp_path.clear();
+  }
+};
+
+PreparedRewrite::PreparedRewrite() = default;
+PreparedRewrite::PreparedRewrite(PreparedRewrite&&) noexcept = default;
+PreparedRewrite& PreparedRewrite::operator=(PreparedRewrite&&) noexcept = default;
+PreparedRewrite::~PreparedRewrite() = default;
+
+bool PreparedRewrite::needs_commit() const { return impl_ && !impl_->temp_path.empty(); }
+
+namespace {
+
+// Holds up to one chunk of cleaned bytes; only when that is full, or the file turns
+// out changed at its end, does the temporary come into being.
+class TempSink final : public OutBuffer {
+ public:
+  TempSink(PreparedRewrite::Impl& impl, std::vector<char>& window, bool dry_run)
+      : OutBuffer(window.data(), window.data() + window.size()), impl_(impl), dry_run_(dry_run) {}
+
+  void Drain() override {
+    std::size_t n = pending();
+    if (!dry_run_) {
+      impl_.CreateTemp();
+      impl_.temp.Write(data(), n);
+    }
+    drained_ += n;
+    Rewind();
+  }
+  std::uint64_t total() const { return drained_ + pending(); }
+
+ private:
+  PreparedRewrite::Impl& impl_;
+  bool dry_run_;
+  std::uint64_t drained_ = 0;
+};
+
+enum class PassEnd { kDone, kZeroByte, kNotUtf8 };
+
+bool LooksUtf8(const EncodingProbe& probe) { return probe.has_bom() || probe.valid_utf8(); }
+
+// Reads the whole file once through the cleaner. The encoding follows the bytes seen
+// before the first chunk is cleaned; the pass gives up as soon as a UTF-8 reading
+// is proved wrong, so that the caller can start again in the ANSI code page.
+PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, const CleanSettings& settings,
+                  bool force_ansi, std::vector<char>& in, std::vector<char>& window, FileReport* report) {
+  impl.original.Seek(0);
+  EncodingProbe probe;
+  std::optional<TextCleaner> cleaner;
+  bool utf8 = false;
+  TempSink out(impl, window, settings.dry_run);
+  std::uint64_t bytes_read = 0;
+
+  while (std::size_t n = impl.original.Read(in.data(), in.size())) {
+    bytes_read += n;
+    probe.Feed(in.data(), n);
+    if (probe.saw_zero()) return PassEnd::kZeroByte;
+    if (!cleaner) {
+      utf8 = !force_ansi && LooksUtf8(probe);
+      cleaner.emplace(options, utf8 ? nullptr : DbcsTableFor(settings.ansi_codepage));
+    } else if (utf8 && !LooksUtf8(probe)) {
+      return PassEnd::kNotUtf8;
+    }
+    cleaner->Feed(in.data(), n, out);
+  }
+  probe.Finish();
+  if (utf8 && !LooksUtf8(probe)) return PassEnd::kNotUtf8;
+  if (cleaner) cleaner->Finish(out);
+
+  report->bytes_before = bytes_read;
+  if (!cleaner || !cleaner->changed()) {
+    impl.DropTemp();
+    report->result = FileResult::kUnchanged;
+    report->bytes_after = bytes_read;
+    return PassEnd::kDone;
+  }
+  report->result = FileResult::kCleaned;
+  report->bytes_after = out.total();
+  if (!settings.dry_run) {
+    out.Drain();  // also makes the temporary of a file cleaned down to nothing
+    impl.temp.CopyAttributesFrom(impl.original);
+  }
+  return PassEnd::kDone;
+}
+
+std::string FolderOf(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !platform::IsPathSeparator(path[end - 1])) --end;
+  if (end == 0) return ".";
+  return path.substr(0, end);
+}
+
+}  // namespace
+
+PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
+                                 const CleanSettings& settings) {
+  PreparedRewrite rewrite;
+  try {
+    auto impl = std::make_unique<PreparedRewrite::Impl>();
+    impl->path = platform::ResolveForRewrite(path);
+    impl->original = platform::File::OpenExclusive(impl->path);
+
+    std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
+    std::vector<char> in(chunk);
+    std::vector<char> window(chunk);
+    PassEnd end = CleanPass(*impl, options, settings, false, in, window, &rewrite.report_);
+    if (end == PassEnd::kNotUtf8) {
+      impl->DropTemp();
+      end = CleanPass(*impl, options, settings, true, in, window, &rewrite.report_);
+    }
+    if (end == PassEnd::kZeroByte) {
+      rewrite.report_ = FileReport{FileResult::kSkipped, impl->original.Size(), impl->original.Size()};
+      return rewrite;  // dropping the impl removes any temporary
+    }
+    if (!impl->temp_path.empty()) rewrite.impl_ = std::move(impl);
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
+  }
+  return rewrite;
+}
+
+void CommitRewrites(std::span<PreparedRewrite> rewrites) {
+  for (PreparedRewrite& r : rewrites)
+    if (r.needs_commit()) r.impl_->temp.Close();
+
+  // One sync for each file system that holds a temporary.
+  std::vector<std::uint64_t> synced;
+  for (PreparedRewrite& r : rewrites) {
+    if (!r.needs_commit()) continue;
+    std::string folder = FolderOf(r.impl_->temp_path);
+    platform::FolderId id;
+    bool known = platform::GetFolderId(folder, &id);
+    if (known && std::find(synced.begin(), synced.end(), id.device) != synced.end()) continue;
+    platform::SyncFileSystemOf(r.impl_->temp_path);
+    if (known) synced.push_back(id.device);
+  }
+
+  for (PreparedRewrite& r : rewrites) {
+    if (!r.needs_commit()) continue;
+    PreparedRewrite::Impl& impl = *r.impl_;
+    impl.original.Close();
+    platform::ReplaceFileAtomically(impl.temp_path, impl.path);
+    impl.temp_path.clear();
+    r.impl_.reset();
+  }
+}
+
+FileReport CleanSourceFile(const CleanOptions& options, const std::string& path, const CleanSettings& settings) {
+  PreparedRewrite rewrite = PrepareCleanFile(options, path, settings);
+  if (rewrite.needs_commit()) CommitRewrites(std::span<PreparedRewrite>(&rewrite, 1));
+  return rewrite.report();
+}
+
+}  // namespace gorvane
