@@ -1,0 +1,194 @@
+#include "cleaner/source_file.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+
+#include "cleaner/clean_text.h"
+#include "cleaner/source_file_fixture.h"
+#include "cleaner/temp_name.h"
+#include "platform/file.h"
+
+namespace gorvane {
+namespace {
+
+namespace fs = std::filesystem;
+using RewriteTest = testing::ScratchFolder;
+
+CleanOptions AllOptions() {
+  CleanOptions o;
+  o.m_bBlockComments = o.m_bBlankLines = o.m_bExtraSpaces = 1;
+  return o;
+}
+
+// C text with something for every pass, UTF-8 and GBK-free: comments, blocks, tabs,
+// blank runs, strings and CR LF, so that every chunk boundary falls somewhere telling.
+std::string SampleText(std::size_t size) {
+  static const std::string kLines =
+      "#include <stdio.h>  // io\r\n"
+      "/* block\r\n   comment */ int\tmain ( void ) {\r\n"
+      "\r\n\r\n   \r\n"
+      "  printf( \"// not a comment, 中文 \\\" /* */\" ,  1 ) ;   \r\n"
+      "  char c = '/'; /**/ return 0; // done\r\n"
+      "}\n";
+  std::string text;
+  while (text.size() < size) text += kLines;
+  text.resize(size);
+  return text;
+}
+
+TEST_F(RewriteTest, CleanedFileEqualsCleanTextOfTheWhole) {
+  struct Case {
+    std::size_t size;
+    std::size_t chunk;
+  };
+  const Case cases[] = {
+      {0, kChunkSize},          {kChunkSize, kChunkSize}, {kChunkSize + 1, kChunkSize},
+      {1000, 1},                {1000, 2},                {1000, 3},
+      {5000, 7},                {5000, 64},               {100000, 4096},
+  };
+  const CleanOptions options = AllOptions();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << " chunk " << c.chunk);
+    std::string text = SampleText(c.size);
+    std::string want = CleanText(text, options);
+    std::string path = Make("a.c", text);
+    CleanSettings settings;
+    settings.chunk_size = c.chunk;
+    FileReport report = CleanSourceFile(options, path, settings);
+    EXPECT_EQ(Slurp(path), want);
+    EXPECT_EQ(report.result, c.size == 0 ? FileResult::kUnchanged : FileResult::kCleaned);
+    EXPECT_EQ(report.bytes_before, c.size);
+    EXPECT_EQ(report.bytes_after, want.size());
+    EXPECT_TRUE(Temporaries().empty());
+  }
+}
+
+TEST_F(RewriteTest, GbkFoundLateRestartsAsGbk) {
+  // Valid UTF-8 in which GBK pairs the last byte of 中 (AD) with the backslash: as
+  // UTF-8 the comment runs on into the next line, as GBK it ends at its own.
+  const std::string early = "// 中\\\r\nint x;\r\n";
+  const std::string late = "int \xD6\xD0 = 1; // \xCE\xC4\r\n";  // GBK, not UTF-8
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += early;
+  text += late;
+  const std::string want = CleanText(text, CleanOptions());
+  ASSERT_NE(want.find("int x;"), std::string::npos);
+  ASSERT_EQ(CleanText(early, CleanOptions()).find("int x;"), std::string::npos);
+
+  for (std::size_t chunk : {text.size(), std::size_t{16}, std::size_t{1}}) {
+    SCOPED_TRACE(chunk);
+    std::string path = Make("g.c", text);
+    CleanSettings settings;
+    settings.chunk_size = chunk;
+    EXPECT_EQ(CleanSourceFile(CleanOptions(), path, settings).result, FileResult::kCleaned);
+    EXPECT_EQ(Slurp(path), want);
+    EXPECT_TRUE(Temporaries().empty());
+  }
+}
+
+TEST_F(RewriteTest, FilesThatCannotBeOpenedAreLeftAlone) {
+  const std::string text = "int a; // c\r\n";
+  std::string missing = PathOf("x.c");
+  CFileException e = FileFailureOf([&] { CleanSourceFile(CleanOptions(), missing); });
+  EXPECT_EQ(e.m_cause, 2);
+  EXPECT_EQ(e.Text(), "没有找到 " + missing + "。");
+
+  std::string ro = Make("ro.c", text);
+  fs::permissions(ro, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(FileFailureOf([&] { CleanSourceFile(CleanOptions(), ro); }).m_cause, 5);
+  EXPECT_EQ(Slurp(ro), text);
+
+  std::string held = Make("held.c", text);
+  platform::File holder = platform::File::OpenExclusive(held);
+  EXPECT_EQ(FileFailureOf([&] { CleanSourceFile(CleanOptions(), held); }).m_cause, 11);
+  holder.Close();
+  EXPECT_EQ(Slurp(held), text);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(RewriteTest, UnchangedFileIsNotWritten) {
+  const std::string text = "int a;\r\nint b;\r\n";
+  for (std::size_t chunk : {kChunkSize, std::size_t{4}}) {  // the small one drains to a temporary
+    std::string path = Make("u.c", text);
+    auto old_time = fs::last_write_time(path) - std::chrono::hours(48);
+    fs::last_write_time(path, old_time);
+    CleanSettings settings;
+    settings.chunk_size = chunk;
+    FileReport report = CleanSourceFile(CleanOptions(), path, settings);
+    EXPECT_EQ(report.result, FileResult::kUnchanged);
+    EXPECT_EQ(report.bytes_after, text.size());
+    EXPECT_EQ(fs::last_write_time(path), old_time);
+    EXPECT_TRUE(Temporaries().empty());
+  }
+}
+
+TEST_F(RewriteTest, FileWithZeroByteIsSkipped) {
+  const std::string utf16("\xFF\xFEi\0n\0t\0 \0/\0/\0", 14);
+  const std::string late_zero = SampleText(300) + std::string(1, '\0') + "// c\r\n";
+  for (const std::string& text : {utf16, late_zero}) {
+    std::string path = Make("z.c", text);
+    CleanSettings settings;
+    settings.chunk_size = 8;  // the late zero comes after the temporary was begun
+    FileReport report = CleanSourceFile(AllOptions(), path, settings);
+    EXPECT_EQ(report.result, FileResult::kSkipped);
+    EXPECT_EQ(Slurp(path), text);
+    EXPECT_TRUE(Temporaries().empty());
+  }
+}
+
+TEST_F(RewriteTest, DryRunReportsAndTouchesNothing) {
+  const std::string text = SampleText(3000);
+  std::string path = Make("d.c", text);
+  CleanSettings settings;
+  settings.dry_run = true;
+  settings.chunk_size = 100;
+  FileReport report = CleanSourceFile(AllOptions(), path, settings);
+  EXPECT_EQ(report.result, FileResult::kCleaned);
+  EXPECT_EQ(report.bytes_after, CleanText(text, AllOptions()).size());
+  EXPECT_EQ(Slurp(path), text);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(RewriteTest, PreparedBatchHoldsFilesUntilCommitted) {
+  const std::string text = "a; // x\r\n";
+  std::vector<std::string> paths = {Make("1.c", text), Make("2.c", text), Make("3.c", "b;\r\n")};
+  std::vector<PreparedRewrite> batch;
+  for (const std::string& p : paths) batch.push_back(PrepareCleanFile(CleanOptions(), p));
+  EXPECT_TRUE(batch[0].needs_commit());
+  EXPECT_FALSE(batch[2].needs_commit());
+  EXPECT_EQ(Temporaries().size(), 2u);
+  EXPECT_EQ(FileFailureOf([&] { platform::File::OpenExclusive(paths[0]); }).m_cause, 11);
+  EXPECT_EQ(Slurp(paths[0]), text);
+
+  PreparedRewrite dropped = std::move(batch[1]);
+  dropped = PreparedRewrite();
+  CommitRewrites(batch);
+  EXPECT_EQ(Slurp(paths[0]), "a; \r\n");
+  EXPECT_EQ(Slurp(paths[1]), text);
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST(TempName, SpecificUniqueAndBesideTheFile) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    std::string temp = TempPathFor("dir/sub/a.cpp");
+    ASSERT_EQ(temp.rfind("dir/sub/.a.cpp.gorvane-", 0), 0u) << temp;
+    EXPECT_TRUE(IsCleanerTempName(temp.substr(8))) << temp;
+    EXPECT_TRUE(seen.insert(temp).second) << temp;
+  }
+  std::string long_name(200, 'n');
+  EXPECT_TRUE(IsCleanerTempName(TempPathFor(long_name + ".c")));
+  for (const char* name : {"a.c", ".a.c", ".a.c.gorvane-1234567.tmp", ".a.c.gorvane-1234567G.tmp",
+                           "a.c.gorvane-12345678.tmp", ".a.c.gorvane-12345678.tmp.c",
+                           ".a.c.gorvane-12345678.bak"}) {
+    EXPECT_FALSE(IsCleanerTempName(name)) << name;
+  }
+  EXPECT_TRUE(IsCleanerTempName(".a.c.gorvane-0123abcd.tmp"));
+}
+
+}  // namespace
+}  // namespace gorvane
