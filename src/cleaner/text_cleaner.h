@@ -18,30 +18,92 @@ class TextCleaner {
   TextCleaner(const CleanOptions& options, const DbcsTable* dbcs);
 
   void Feed(const char* data, std::size_t size, OutBuffer& out);
-  // Flushes what the end of the text decides; call once, after the last Feed.
-  void Finish(OutBuffer& out);
+  // Settles what the end of the text decides; call after the last Feed. False when
+  // the text ended inside a block comment that was being removed: such a comment is
+  // kept as it stands, so the caller feeds the text again from replay_from() to its
+  // end and then calls Finish again.
+  bool Finish(OutBuffer& out);
+  std::uint64_t replay_from() const { return replay_from_; }
   // Whether the output differs from the input so far.
   bool changed() const { return changed_; }
 
- private:
-  struct State;
-  void Run(const unsigned char* p, const unsigned char* end, OutBuffer& out);
-  // (lexer state members follow in the implementation header section)
- public:
-  // Implementation state; public only so the .cc's helpers can reach it.
-  struct Lex {
-    std::uint8_t mode = 0;
-    std::uint8_t sub = 0;
-    std::uint32_t aux = 0;
-    std::uint64_t count = 0;
-    char delim[17] = {};
-    std::uint8_t delim_len = 0;
-  };
+  // Lexer states; a state names what the bytes seen so far leave open.
+  enum class Lex : std::uint8_t;
+  // What the text before a quote was, to tell literal prefixes and digit separators.
+  enum class Word : std::uint8_t;
+  // The kind of the last thing written, for the whitespace rules.
+  enum class Last : std::uint8_t;
 
  private:
-  CleanOptions options_;
+  using Byte = unsigned char;
+
+  struct Scanner;
+  struct OutState {
+    Last last;
+    bool last_glue, line_content, any_line_end, gap, changed;
+    std::uint64_t pending_spaces;
+  };
+
+  const Byte* Step(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* CodeRun(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* BlockCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* QuotedRun(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* RawBodyRun(const Byte* p, const Byte* end, OutBuffer& out);
+  void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
+  void OpenQuote(Byte quote, OutBuffer& out);
+  void EndLineComment(const char* line_end, std::size_t n, OutBuffer& out);
+  bool RealBackslash(const Byte* from, const Byte* at) const;
+  void SettleLineTail(const Byte* from, const Byte* end);
+  void UpdateWord(const Byte* from, const Byte* to);
+  void StepWord(Byte c);
+  bool RawPrefix() const;
+
+  // Whitespace rules on the output side.
+  void Spaces(std::uint64_t n, OutBuffer& out);
+  void BeginToken(Last kind, OutBuffer& out);
+  void LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out);
+  void RemovedLineComment();
+  void RemovedBlockComment();
+  void FlushSpaces(Last next, OutBuffer& out);
+
+  // Options, fixed for the text.
+  bool block_ = false, blank_ = false, extra_ = false;
+  bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
+  const Scanner* code_scan_;
+  const Scanner* comment_scan_;
+  const Scanner* dquote_scan_;
+  const Scanner* squote_scan_;
+
   bool changed_ = false;
+  std::uint64_t consumed_ = 0;  // bytes fed before the current buffer
+  std::uint64_t replay_from_ = 0;
+  bool keep_comment_ = false;   // the open block comment stays in the output
+  OutState at_comment_{};       // output state where the open block comment began
+  std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
+
+  // Lexer.
+  Lex lex_;
+  Byte lead_ = 0;   // a double-byte lead waiting for its trail
+  Byte quote_ = 0;  // '"' or '\'' inside a string or character literal
+  Byte star_ = 0;   // a block comment's last byte was '*'
+  char delim_[16];  // raw string delimiter
+  std::uint8_t delim_len_ = 0;
+  int raw_match_ = -1;  // delimiter bytes matched after ')' in a raw string body; -1: none
+  Word word_;
+  Word word_saved_;  // the word a splice interrupts
+  std::uint8_t ident_len_ = 0;  // capped at 4
+  Byte ident_[3] = {};
+  const Byte* run_start_ = nullptr;  // code bytes since here are not yet in word_
+
+  // Output side.
+  Last last_;
+  bool last_glue_ = false;  // the last code byte written ('\\' or a lone CR) would join a line end behind it
+  bool line_content_ = false;    // something other than blanks since the last line end
+  bool any_line_end_ = false;
+  bool gap_ = false;             // a removed comment had a non-blank on its left
+  std::uint64_t pending_spaces_ = 0;
 };
 
 }  // namespace gorvane

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cleaner/clean_text.h"
+
+namespace gorvane {
+namespace {
+
+// Test texts are written with visible stand-ins: ↵ is CR LF, ␊ a lone LF,
+// ⇥ a tab, and ␍ a lone CR.
+std::string Bytes(std::string_view shown) {
+  std::string out;
+  for (std::size_t i = 0; i < shown.size();) {
+    auto take = [&](std::string_view mark, std::string_view bytes) {
+      if (shown.substr(i, mark.size()) != mark) return false;
+      out += bytes;
+      i += mark.size();
+      return true;
+    };
+    if (take("↵", "\r\n") || take("␊", "\n") || take("⇥", "\t") || take("␍", "\r")) continue;
+    out += shown[i++];
+  }
+  return out;
+}
+
+CleanOptions Opts(std::string_view flags) {
+  CleanOptions o;
+  for (char f : flags) {
+    if (f == 'b') o.m_bBlockComments = 1;
+    if (f == 'l') o.m_bBlankLines = 1;
+    if (f == 'e') o.m_bExtraSpaces = 1;
+  }
+  return o;
+}
+
+struct Case {
+  const char* name;
+  const char* flags;  // b: block comments, l: blank lines, e: extra spaces
+  std::string input;
+  std::string expected;
+  unsigned codepage = 936;
+};
+
+class CleanTextCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CleanTextCase, GivesExpectedBytes) {
+  const Case& c = GetParam();
+  EXPECT_EQ(CleanText(Bytes(c.input), Opts(c.flags), c.codepage), Bytes(c.expected));
+}
+
+const Case kCases[] = {
+    // The passes on plain text.
+    {"line_comment_keeps_blank_and_line_end", "", "int a; // c↵int b;↵", "int a; ↵int b;↵"},
+    {"comment_right_after_code", "", "a//↵", "a↵"},
+    {"tabs_become_spaces", "", "a⇥⇥b↵", "a  b↵"},
+    {"empty_text", "ble", "", ""},
+    {"block_comment_between_blanks", "b", "a /**/ c↵", "a  c↵"},
+    {"unclosed_block_comment_stays", "b", "a /* b↵", "a /* b↵"},
+    {"unclosed_block_comment_still_gets_tabs", "b", "a⇥/* b⇥↵", "a /* b ↵"},
+    {"block_opener_in_line_comment", "b", "// see /* below↵int x; /* y */↵", "↵int x; ↵"},
+    {"blank_lines", "l", "a   ↵   ↵↵↵b⇥↵", "a↵b↵"},
+    {"blank_lines_keep_one_leading_line_end", "l", "↵↵a↵", "↵a↵"},
+    {"extra_spaces", "e", "  f( a ,  b ,c )  ↵   g;↵", " f( a,b,c ) ↵g;↵"},
+    {"extra_spaces_and_blank_lines", "el", "  f( a ,  b ,c )  ↵   g;↵", " f( a,b,c )↵g;↵"},
+    {"extra_spaces_keep_empty_line", "e", "a↵ ↵ x", "a↵↵x"},
+    {"extra_spaces_with_blank_lines_drop_it", "el", "a↵ ↵ x", "a↵x"},
+    {"commas", "e", "a ,, b", "a,,b"},
+    {"gbk_comment_after_chinese", "", "\xD6\xD0//\xD7\xA2\xCA\xCD↵x", "\xD6\xD0↵x"},
+
+    // Literals are never touched.
+    {"url_in_string", "", "s = \"http://x\"; // c↵", "s = \"http://x\"; ↵"},
+    {"string_keeps_tabs_spaces_commas", "ble", "f(\"a⇥ ,  b  \", ' ', ',');↵", "f(\"a⇥ ,  b  \",' ',',');↵"},
+    {"prefixed_literals", "b", "L\"//\" u8\"/*\" u'/' U\"*/\"; // c↵", "L\"//\" u8\"/*\" u'/' U\"*/\"; ↵"},
+    {"escaped_quote", "", "\"a\\\"//b\" // c↵", "\"a\\\"//b\" ↵"},
+    {"escaped_backslash_ends_literal", "", "\"a\\\\\" // c↵", "\"a\\\\\" ↵"},
+    {"unterminated_literal_ends_with_line", "", "\"abc↵x; // c↵", "\"abc↵x; ↵"},
+    {"escaped_line_end_continues_literal", "", "\"ab\\↵// in\" // c↵", "\"ab\\↵// in\" ↵"},
+    {"char_literals", "e", "c = '\"' , d = '/' ; // x↵", "c = '\"',d = '/' ; ↵"},
+    {"raw_string_spans_lines", "ble",
+     "R\"x(a // b↵↵/* c */ ,  )\" )x\" // d↵", "R\"x(a // b↵↵/* c */ ,  )\" )x\"↵"},
+    {"raw_string_prefixes", "", "u8R\"(//)\" LR\"(//)\" // e↵", "u8R\"(//)\" LR\"(//)\" ↵"},
+    {"not_a_raw_prefix", "", "xR\"(\" // c↵", "xR\"(\" ↵"},
+    {"digit_separators", "", "int n = 1'000'000; // c↵", "int n = 1'000'000; ↵"},
+    {"hex_digit_separator", "b", "x = 0xFF'FF /* y */;↵", "x = 0xFF'FF ;↵"},
+    {"char_literal_after_keyword", "", "case'/': // c↵", "case'/': ↵"},
+    {"char_literal_prefix", "", "u8'/' // c↵", "u8'/' ↵"},
+
+    // Comments follow C and C++.
+    {"slash_star_slash_is_no_comment", "b", "a /*/ b */ c↵", "a  c↵"},
+    {"line_comment_inside_kept_block", "", "/* a // b */↵int x;↵", "/* a // b */↵int x;↵"},
+    {"no_opener_formed_by_removal", "b", "//**/*x", ""},
+
+    // A removed block comment keeps tokens apart.
+    {"comment_between_words", "b", "int/**/x", "int x"},
+    {"comments_between_operators", "b", "a/**/-/**/-b", "a - -b"},
+    {"comment_at_start_and_end", "b", "/**/a/**/", "a"},
+    {"multiline_comment_between_tokens", "b", "a/*↵*/b↵", "a b↵"},
+    {"comment_before_comma", "be", "a/**/,b", "a,b"},
+
+    // Line comments run to their real end.
+    {"spliced_line_comment", "", "// a \\↵b↵c", "↵c"},
+    {"spliced_with_lf", "", "// a \\␊b␊c", "␊c"},
+    {"last_line_comment", "", "int a; // last", "int a; "},
+    {"backslash_not_before_line_end", "", "// a \\ ↵b", "↵b"},
+
+    // Line ends: CR LF or LF; a lone CR is an ordinary byte.
+    {"lf_only", "", "a // x␊b␊", "a ␊b␊"},
+    {"lf_blank_lines", "l", "a␊␊  ␊b␊", "a␊b␊"},
+    {"mixed_run_keeps_first", "l", "a␊↵␊b", "a␊b"},
+    {"lone_cr_is_no_line_end", "", "a // x␍b↵c", "a ↵c"},
+    {"lone_cr_kept_in_code", "l", "a␍␍↵b", "a␍␍↵b"},
+
+    // No pass makes or unmakes a line splice.
+    {"splice_then_blank_line", "l", "#define A 1 \\↵↵int x;↵", "#define A 1 \\↵↵int x;↵"},
+    {"splice_keeps_continuation_indent", "e", "#define T int\\↵ x↵", "#define T int\\↵ x↵"},
+    {"comment_after_splice", "b", "int\\↵/**/x", "int\\↵ x"},
+    {"comment_removal_after_backslash", "ble", "a\\// c↵b", "a\\ ↵b"},
+    {"block_removal_after_backslash", "bl", "a\\/* c */↵b", "a\\ ↵b"},
+    {"space_after_backslash_kept", "l", "a\\ ↵b", "a\\ ↵b"},
+
+    // Encodings.
+    {"utf8_comment_removed", "", "\xE4\xB8\xAD//x↵", "\xE4\xB8\xAD↵"},
+    {"gbk_trail_backslash_ends_comment", "", "// \x81\x5C↵int x;↵", "↵int x;↵"},
+    {"gbk_trail_backslash_in_string", "", "s = \"\x81\x5C\"; // c↵", "s = \"\x81\x5C\"; ↵"},
+    {"gbk_lead_without_trail", "", "s = \"\x81\"; // c↵", "s = \"\x81\"; ↵"},
+    {"gbk_trail_r_is_no_raw_prefix", "", "\x81R\"(\" // c↵", "\x81R\"(\" ↵"},
+    {"bom_means_utf8", "", "\xEF\xBB\xBF// \x81\\↵x↵", "\xEF\xBB\xBF↵"},
+    {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},
+    {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace gorvane
