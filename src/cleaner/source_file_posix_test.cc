@@ -19,7 +19,7 @@ namespace gorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using RewritePosixTest = testing::ScratchFolder;
+using RewritePosixTest = testing::RewriteFolder;
 
 TEST_F(RewritePosixTest, LinkStaysALinkAndItsTargetIsCleaned) {
   std::string target = Make("target.c", "int a; // c\r\n");

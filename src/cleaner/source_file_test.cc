@@ -15,7 +15,7 @@ namespace gorvane {
 namespace {
 
 namespace fs = std::filesystem;
-using RewriteTest = testing::ScratchFolder;
+using RewriteTest = testing::RewriteFolder;
 
 CleanOptions AllOptions() {
   CleanOptions o;

@@ -4,12 +4,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <set>
 #include <string>
 
 #include "errors/failure.h"
+#include "platform/scratch_folder.h"
 #include "platform/text.h"
 
 namespace gorvane::platform {
@@ -17,43 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gorvane-platform-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Make(const std::string& name, const std::string& bytes) {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  // The failure an operation raises; fails the test when it raises none.
-  template <typename Op>
-  static CFileException FailureOf(Op op) {
-    try {
-      op();
-    } catch (const CFileException& e) {
-      return e;
-    }
-    ADD_FAILURE() << "no CFileException";
-    return CFileException(0, 0, "");
-  }
-
-  fs::path dir_;
-};
+using FileTest = testing::ScratchFolder;
 
 TEST_F(FileTest, OpenExclusiveRefusals) {
   std::string missing = (dir_ / "missing.c").string();
-  CFileException e = FailureOf([&] { File::OpenExclusive(missing); });
+  CFileException e = FileFailureOf([&] { File::OpenExclusive(missing); });
   EXPECT_EQ(e.m_cause, 2);
   EXPECT_EQ(e.m_strFileName, missing);
 
@@ -61,12 +28,12 @@ TEST_F(FileTest, OpenExclusiveRefusals) {
   std::string ro = Make("ro.c", "x");
   fs::permissions(ro, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
-  EXPECT_EQ(FailureOf([&] { File::OpenExclusive(ro); }).m_cause, 5);
+  EXPECT_EQ(FileFailureOf([&] { File::OpenExclusive(ro); }).m_cause, 5);
   fs::permissions(ro, fs::perms::owner_write, fs::perm_options::add);
 
   std::string held = Make("held.c", "x");
   File holder = File::OpenExclusive(held);
-  EXPECT_EQ(FailureOf([&] { File::OpenExclusive(held); }).m_cause, 11);
+  EXPECT_EQ(FileFailureOf([&] { File::OpenExclusive(held); }).m_cause, 11);
   holder.Close();
   EXPECT_NO_THROW(File::OpenExclusive(held));
 }
@@ -120,7 +87,7 @@ TEST_F(FileTest, OffsetsBeyondFourGiB) {
 TEST_F(FileTest, WriteFaultIsTheSystemsError) {
   File f = File::CreateNew((dir_ / "full.c").string());
   g_write_fault_for_testing = [](const std::string&) { return ENOSPC; };
-  CFileException e = FailureOf([&] { f.Write("x", 1); });
+  CFileException e = FileFailureOf([&] { f.Write("x", 1); });
   g_write_fault_for_testing = nullptr;
   EXPECT_EQ(e.m_cause, 13);
   EXPECT_EQ(e.m_lOsError, ENOSPC);
