@@ -24,6 +24,7 @@ struct WalkSummary {
   std::uint64_t bytes_before = 0;
   std::uint64_t bytes_after = 0;
   std::uint64_t failures = 0;
+  std::uint64_t temporaries_removed = 0;  // left behind by an interrupted earlier run
 };
 
 // Told of every step, in walk order whatever the number of jobs.
@@ -35,6 +36,11 @@ class WalkObserver {
   virtual void OnDeleted(const std::string& /*path*/) {}
   // With keep_going: a failure that did not end the walk. The text is the failure's own.
   virtual void OnFailure(const std::string& /*path*/, const std::string& /*text*/) {}
+  // A cleaner temporary of an interrupted earlier run, removed.
+  virtual void OnTemporaryRemoved(const std::string& /*path*/) {}
+  // Called often, at least about ten times a second while the walk runs: the number
+  // of files the walk has selected (to clean or delete) so far.
+  virtual void OnProgress(std::uint64_t /*files_found*/) {}
 };
 
 // Walks `folder` and everything below it. Without keep_going, the first failure is

@@ -1,0 +1,21 @@
+// What the walk does with one file it meets, decided from its name alone.
+#pragma once
+
+#include <string_view>
+
+#include "cleaner/clean_options.h"
+
+namespace gorvane {
+
+enum class FileAction {
+  kLeave,
+  kClean,
+  kDelete,            // a .bak or .rar file while archives are deleted
+  kStaleTemporary,    // a cleaner temporary; removed unless a cleaning in this run owns it
+};
+
+// `name` is the entry's name as the platform gave it (no folder). Suffixes are
+// matched on its lower-cased form in `ansi_codepage`, so case never matters.
+FileAction DecideFile(std::string_view name, const CleanOptions& options, unsigned ansi_codepage);
+
+}  // namespace gorvane

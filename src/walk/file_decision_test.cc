@@ -1,0 +1,56 @@
+#include "walk/file_decision.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace gorvane {
+namespace {
+
+constexpr FileAction L = FileAction::kLeave, C = FileAction::kClean, D = FileAction::kDelete,
+                     T = FileAction::kStaleTemporary;
+
+struct Row {
+  const char* name;
+  // Expected action for flags (headers, archives): (0,0), (0,1), (1,0), (1,1).
+  FileAction by_flags[4];
+};
+
+const Row kRows[] = {
+    {".c", {C, C, C, C}},          // the suffix alone is a name
+    {"a.C", {C, C, C, C}},         // case never matters
+    {"b.CPP", {C, C, C, C}},
+    {"m.Cpp", {C, C, C, C}},
+    {"x.c~", {L, L, L, L}},        // anything behind the suffix
+    {"c", {L, L, L, L}},           // no dot
+    {"cpp", {L, L, L, L}},
+    {"a.cc", {L, L, L, L}},
+    {"a.cxx", {L, L, L, L}},
+    {"y.cpp.bak", {L, D, L, D}},   // a backup of a source file is an archive
+    {"z.h", {L, L, C, C}},
+    {"w.HPP", {L, L, C, C}},
+    {"v.rar", {L, D, L, D}},       // deleted with both flags too
+    {"V.RAR", {L, D, L, D}},
+    {".bak", {L, D, L, D}},
+    {"a.rar.txt", {L, L, L, L}},
+    {".hidden.c", {C, C, C, C}},   // hidden files are files like any other
+    {"\xD6\xD0.C", {C, C, C, C}},  // a double-byte name (GBK)
+    {"\x81" "C", {L, L, L, L}},    // a lead byte and its trail 'C' are one character, not ".c"
+    {".a.c.gorvane-0123abcd.tmp", {T, T, T, T}},  // a cleaner temporary, whatever the flags
+    {"a.c.gorvane-0123abcd.tmp", {L, L, L, L}},   // not the cleaner's pattern: no leading dot
+};
+
+TEST(DecideFile, SuffixCaseAndFlags) {
+  for (const Row& row : kRows) {
+    for (int flags = 0; flags < 4; ++flags) {
+      CleanOptions options;
+      options.m_bIncludeHeaders = flags >> 1;
+      options.m_bDeleteArchives = flags & 1;
+      EXPECT_EQ(DecideFile(row.name, options, 936), row.by_flags[flags])
+          << "name " << row.name << " headers " << (flags >> 1) << " archives " << (flags & 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gorvane

@@ -1,0 +1,58 @@
+// The back end of the walk: takes its results in walk order and holds each back until
+// every file cleaned before it is in place, so that cleaned files are committed in
+// batches (one file-system sync per batch) and the observer still hears walk order.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cleaner/source_file.h"
+#include "walk/process_folder.h"
+
+namespace gorvane {
+
+class OrderedCommit {
+ public:
+  static constexpr std::size_t kMaxBatchFiles = 128;
+  static constexpr std::uint64_t kMaxBatchBytes = 64ull << 20;
+
+  OrderedCommit(const WalkSettings& settings, WalkObserver* observer, WalkSummary* summary);
+
+  void Folder(const std::string& path);
+  void File(const std::string& path, PreparedRewrite rewrite);
+  void Delete(const std::string& path);
+  void Temporaries(std::vector<std::string> paths);
+  // A failure that does not end the walk (keep_going).
+  void Failure(const std::string& path, const std::string& text);
+
+  // Whether the batch should be committed now.
+  bool full() const { return batch_.size() >= kMaxBatchFiles || batch_bytes_ >= kMaxBatchBytes; }
+  bool idle() const { return steps_.empty(); }
+  // Commits the batch, then carries out and reports what waited behind it. Without
+  // keep_going, a failing commit is thrown after everything before it was done.
+  void Flush();
+
+ private:
+  struct Step {
+    enum Kind { kFolder, kFile, kDelete, kTemporaries, kFailure } kind = kFolder;
+    std::string path{};
+    std::vector<std::string> paths{};
+    std::size_t rewrite = 0;  // kFile with a rewrite: its index in the batch
+    bool in_batch = false;
+    FileReport report{};
+    std::string text{};
+  };
+  void Add(Step step);
+  void Carry(Step& step);
+
+  const WalkSettings& settings_;
+  WalkObserver* observer_;
+  WalkSummary* summary_;
+  std::vector<Step> steps_;
+  std::vector<PreparedRewrite> batch_;
+  std::uint64_t batch_bytes_ = 0;
+};
+
+}  // namespace gorvane
