@@ -1,0 +1,27 @@
+// The command's arguments, read with CLI11.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cleaner/clean_options.h"
+#include "walk/process_folder.h"
+
+namespace gorvane::cli {
+
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+struct CommandLine {
+  CleanOptions options;
+  WalkSettings settings;
+  bool yes = false;
+  Verbosity verbosity = Verbosity::kNormal;
+  std::vector<std::string> paths;  // "-" is standard input
+};
+
+enum class ParseOutcome { kRun, kHelp, kVersion, kBadUsage };
+
+// On kBadUsage, `error` holds the user's words for what was wrong.
+ParseOutcome ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* error);
+
+}  // namespace gorvane::cli

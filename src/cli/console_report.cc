@@ -1,0 +1,149 @@
+#include "cli/console_report.h"
+
+#include <cinttypes>
+
+#include "cli/messages.h"
+
+namespace gorvane::cli {
+namespace {
+
+constexpr auto kRedraw = std::chrono::milliseconds(100);
+
+// The tail of a path, cut at a UTF-8 character boundary.
+std::string Tail(const std::string& s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t from = s.size() - max;
+  while (from < s.size() && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) ++from;
+  return "…" + s.substr(from);
+}
+
+std::string Bytes(std::uint64_t n) {
+  char buf[32];
+  if (n < 10 * 1024) {
+    std::snprintf(buf, sizeof buf, "%" PRIu64 " 字节", n);
+  } else if (n < 10ull * 1024 * 1024) {
+    std::snprintf(buf, sizeof buf, "%.1f KB", n / 1024.0);
+  } else if (n < 10ull * 1024 * 1024 * 1024) {
+    std::snprintf(buf, sizeof buf, "%.1f MB", n / (1024.0 * 1024));
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f GB", n / (1024.0 * 1024 * 1024));
+  }
+  return buf;
+}
+
+}  // namespace
+
+ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progress)
+    : line_(line), out_(out), progress_(progress && line.verbosity != Verbosity::kQuiet) {}
+
+void ConsoleReport::Line(const char* what, const std::string& path, const FileReport* sizes) {
+  ClearProgress();
+  if (sizes) {
+    std::fprintf(out_, "%s  %s  (%" PRIu64 " → %" PRIu64 " 字节)\n", what, path.c_str(),
+                 sizes->bytes_before, sizes->bytes_after);
+  } else {
+    std::fprintf(out_, "%s  %s\n", what, path.c_str());
+  }
+}
+
+void ConsoleReport::OnFolder(const std::string& folder) {
+  folder_ = folder;
+  if (line_.verbosity == Verbosity::kVerbose) Line(msg::kFolder, folder);
+}
+
+void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
+  ++done_;
+  totals_.bytes_before += report.bytes_before;
+  totals_.bytes_after += report.bytes_after;
+  const bool verbose = line_.verbosity == Verbosity::kVerbose;
+  const bool listing = line_.verbosity != Verbosity::kQuiet && (verbose || line_.settings.clean.dry_run);
+  switch (report.result) {
+    case FileResult::kCleaned:
+      ++totals_.files_cleaned;
+      if (listing) Line(line_.settings.clean.dry_run ? msg::kWouldChange : msg::kCleaned, path, &report);
+      break;
+    case FileResult::kUnchanged:
+      ++totals_.files_unchanged;
+      if (verbose) Line(msg::kUnchanged, path);
+      break;
+    case FileResult::kSkipped:
+      ++totals_.files_skipped;
+      if (listing) Line(msg::kSkipped, path);
+      break;
+  }
+}
+
+void ConsoleReport::OnDeleted(const std::string& path) {
+  ++done_;
+  ++totals_.archives_deleted;
+  const bool dry = line_.settings.clean.dry_run;
+  if (line_.verbosity == Verbosity::kVerbose || (dry && line_.verbosity != Verbosity::kQuiet)) {
+    Line(dry ? msg::kWouldDelete : msg::kDeleted, path);
+  }
+}
+
+void ConsoleReport::OnTemporaryRemoved(const std::string& path) {
+  ++totals_.temporaries_removed;
+  const bool dry = line_.settings.clean.dry_run;
+  if (line_.verbosity == Verbosity::kVerbose || (dry && line_.verbosity != Verbosity::kQuiet)) {
+    Line(dry ? msg::kWouldDelete : msg::kTemporary, path);
+  }
+}
+
+void ConsoleReport::OnFailure(const std::string& /*path*/, const std::string& text) {
+  ++done_;
+  ++totals_.failures;
+  failures_.push_back(text);
+}
+
+void ConsoleReport::OnProgress(std::uint64_t files_found) {
+  found_ = base_found_ + files_found;
+  if (!progress_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_draw_ < kRedraw) return;
+  last_draw_ = now;
+  std::fprintf(stderr, "\r\033[K%s  %" PRIu64 "/%" PRIu64 "  %s → %s  %s", msg::kProgress, done_,
+               found_ > done_ ? found_ : done_, Bytes(totals_.bytes_before).c_str(),
+               Bytes(totals_.bytes_after).c_str(), Tail(folder_, 40).c_str());
+  std::fflush(stderr);
+  progress_shown_ = true;
+}
+
+void ConsoleReport::ClearProgress() {
+  if (!progress_shown_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  progress_shown_ = false;
+}
+
+void ConsoleReport::Fatal(const std::string& text) {
+  ClearProgress();
+  ++totals_.failures;
+  std::fflush(out_);
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void ConsoleReport::Finish(bool summary) {
+  ClearProgress();
+  std::fflush(out_);
+  if (!failures_.empty()) {
+    std::fprintf(stderr, "%s\n", msg::kFailures);
+    for (const std::string& text : failures_) std::fprintf(stderr, "  %s\n", text.c_str());
+  }
+  if (!summary || line_.verbosity == Verbosity::kQuiet) return;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const bool dry = line_.settings.clean.dry_run;
+  if (dry) std::fprintf(out_, "%s\n", msg::kDryRunNote);
+  std::fprintf(out_,
+               "%s %" PRIu64 " 个文件, 未改变 %" PRIu64 " 个, 跳过 %" PRIu64 " 个 (含零字节), %s %" PRIu64
+               " 个归档文件\n",
+               dry ? msg::kWouldChange : msg::kCleaned, totals_.files_cleaned, totals_.files_unchanged,
+               totals_.files_skipped, dry ? msg::kWouldDelete : msg::kDeleted, totals_.archives_deleted);
+  std::fprintf(out_, "字节: %" PRIu64 " → %" PRIu64 "\n", totals_.bytes_before, totals_.bytes_after);
+  std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures);
+  std::fprintf(out_, "用时: %.2f 秒\n", seconds);
+  std::fflush(out_);
+}
+
+}  // namespace gorvane::cli

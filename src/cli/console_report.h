@@ -1,0 +1,53 @@
+// What the command tells the user while and after it works: listings and the summary
+// on the report stream, progress on stderr while it is a terminal, failures on stderr.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "walk/process_folder.h"
+
+namespace gorvane::cli {
+
+class ConsoleReport : public WalkObserver {
+ public:
+  // `out` takes listings and the summary (stderr when stdout carries filtered text).
+  ConsoleReport(const CommandLine& line, std::FILE* out, bool progress);
+
+  void OnFolder(const std::string& folder) override;
+  void OnFile(const std::string& path, const FileReport& report) override;
+  void OnDeleted(const std::string& path) override;
+  void OnFailure(const std::string& path, const std::string& text) override;
+  void OnTemporaryRemoved(const std::string& path) override;
+  void OnProgress(std::uint64_t files_found) override;
+
+  // Before each PATH of the command: the walk counts found files afresh.
+  void BeginPath() { base_found_ = found_ > done_ ? found_ : done_; }
+  // A failure that ended the run: shown at once, on stderr.
+  void Fatal(const std::string& text);
+  // The failures that did not end the run, then the summary.
+  void Finish(bool summary = true);
+  bool failed() const { return totals_.failures != 0; }
+
+ private:
+  void Line(const char* what, const std::string& path, const FileReport* sizes = nullptr);
+  void ClearProgress();
+
+  const CommandLine& line_;
+  std::FILE* out_;
+  bool progress_;
+  bool progress_shown_ = false;
+  WalkSummary totals_;
+  std::uint64_t done_ = 0;
+  std::uint64_t base_found_ = 0;  // files found by earlier paths of this command
+  std::uint64_t found_ = 0;
+  std::string folder_;
+  std::vector<std::string> failures_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_draw_{};
+};
+
+}  // namespace gorvane::cli
