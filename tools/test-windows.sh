@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds Gorvane.exe (i686) and the x86_64 test build, and runs the latter under Wine.
+# Cross-builds Gorvane.exe (i686, the product) and the x86_64 build, and runs the
+# latter's tests under wine64 on a virtual X display. The i686 program is checked by
+# those tests too (its headers and resources), since this machine cannot run it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
-cmake --preset win64 >/dev/null
+cmake --preset win64 -DGORVANE_PRODUCT_EXE="$PWD/build/win32/src/app/Gorvane.exe" >/dev/null
 cmake --build --preset win64 -j "$jobs"
+
+source tools/wine-session.sh
+wine_session_start
 ctest --preset win64 -j "$jobs"

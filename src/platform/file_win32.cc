@@ -1,0 +1,219 @@
+#include <windows.h>
+
+#include "errors/failure.h"
+#include "platform/file.h"
+
+namespace gorvane::platform {
+namespace {
+
+constexpr std::intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE
+
+// A failing call that leaves no error code is still a failure, of no known cause.
+[[noreturn]] void ThrowWin32(DWORD error, const std::string& name) {
+  if (error == 0) AfxThrowFileException(CFileException::genericException, 0, name);
+  AfxThrowFileException(CauseFromWin32Error(static_cast<long>(error)), static_cast<long>(error), name);
+}
+
+[[noreturn]] void ThrowLastError(const std::string& name) { ThrowWin32(::GetLastError(), name); }
+
+HANDLE Handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+void CloseQuietly(std::intptr_t handle) {
+  if (handle != kClosed) ::CloseHandle(Handle(handle));
+}
+
+// Names of MAX_PATH bytes and more cannot be opened by the ANSI calls.
+void CheckPathLength(const std::string& path) {
+  if (path.size() >= MAX_PATH) AfxThrowFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path);
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept : name_(std::move(other.name_)), handle_(other.handle_) {
+  other.handle_ = kClosed;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly(handle_);
+    name_ = std::move(other.name_);
+    handle_ = other.handle_;
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+File::~File() { CloseQuietly(handle_); }
+
+File File::OpenExclusive(const std::string& path) {
+  CheckPathLength(path);
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  File file;
+  file.name_ = path;
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  // An administrator may open a read-only file for writing; it still is not ours to change.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) ThrowLastError(path);
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+    ThrowWin32(ERROR_ACCESS_DENIED, path);
+  }
+  return file;
+}
+
+File File::CreateNew(const std::string& path) {
+  CheckPathLength(path);
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  File file;
+  file.name_ = path;
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  return file;
+}
+
+std::uint64_t File::Size() const {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(Handle(handle_), &size)) ThrowLastError(name_);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t File::Read(char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD want = static_cast<DWORD>(size - done < 0x40000000 ? size - done : 0x40000000);
+    DWORD got = 0;
+    if (!::ReadFile(Handle(handle_), buffer + done, want, &got, nullptr)) ThrowLastError(name_);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::Write(const char* data, std::size_t size) {
+  if (size > 0 && g_write_fault_for_testing != nullptr) {
+    if (int error = g_write_fault_for_testing(name_)) ThrowWin32(static_cast<DWORD>(error), name_);
+  }
+  while (size > 0) {
+    DWORD want = static_cast<DWORD>(size < 0x40000000 ? size : 0x40000000);
+    DWORD wrote = 0;
+    if (!::WriteFile(Handle(handle_), data, want, &wrote, nullptr)) ThrowLastError(name_);
+    if (wrote < want) AfxThrowFileException(CFileException::diskFull, -1, name_);
+    data += wrote;
+    size -= wrote;
+  }
+}
+
+void File::Seek(std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  if (!::SetFilePointerEx(Handle(handle_), to, nullptr, FILE_BEGIN)) ThrowLastError(name_);
+}
+
+void File::CopyAttributesFrom(const File& original) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(Handle(original.handle_), &info)) ThrowLastError(original.name_);
+  FILE_BASIC_INFO basic = {};  // zero times: left as they are
+  basic.FileAttributes = info.dwFileAttributes != 0 ? info.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &basic, sizeof basic)) {
+    ThrowLastError(name_);
+  }
+}
+
+void File::Sync() {
+  if (!::FlushFileBuffers(Handle(handle_))) ThrowLastError(name_);
+}
+
+void File::Close() {
+  std::intptr_t handle = handle_;
+  if (handle == kClosed) return;
+  handle_ = kClosed;  // closed whether or not the system agrees
+  if (!::CloseHandle(Handle(handle))) ThrowLastError(name_);
+}
+
+bool File::is_open() const { return handle_ != kClosed; }
+
+// The ANSI calls follow no links of their own; the path is the file.
+std::string ResolveForRewrite(const std::string& path) { return path; }
+
+void ReplaceFileAtomically(const std::string& source, const std::string& target) {
+  // The source already carries the target's attributes (CopyAttributesFrom).
+  if (!::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ThrowLastError(target);
+  }
+}
+
+bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+
+// Flushing a whole volume needs an administrator; flushing the file itself does not,
+// and it is the file whose data must be on disk before it replaces an original.
+void SyncFileSystemOf(const std::string& path) {
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  BOOL flushed = ::FlushFileBuffers(h);
+  DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!flushed) ThrowWin32(error, path);
+}
+
+DirReader::~DirReader() { Close(); }
+
+bool DirReader::Open(const std::string& folder) {
+  Close();
+  std::string pattern = folder;
+  if (pattern.empty() || !IsPathSeparator(pattern.back())) pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA data;
+  HANDLE h = ::FindFirstFileA(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = h;
+  first_.name = data.cFileName;
+  first_.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  has_first_ = true;
+  return true;
+}
+
+bool DirReader::Next(DirEntry* entry) {
+  if (handle_ == nullptr) return false;
+  for (;;) {
+    if (has_first_) {
+      *entry = std::move(first_);
+      has_first_ = false;
+    } else {
+      WIN32_FIND_DATAA data;
+      if (!::FindNextFileA(handle_, &data)) return false;
+      entry->name = data.cFileName;
+      entry->is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+    if (entry->name != "." && entry->name != "..") return true;
+  }
+}
+
+void DirReader::Close() {
+  if (handle_ != nullptr) ::FindClose(handle_);
+  handle_ = nullptr;
+  has_first_ = false;
+}
+
+bool GetFolderId(const std::string& folder, FolderId* id) {
+  HANDLE h = ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL ok = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!ok) return false;
+  id->device = info.dwVolumeSerialNumber;
+  id->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+char PathSeparator() { return '\\'; }
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+std::size_t MaxPathLength() { return MAX_PATH; }
+unsigned SystemAnsiCodePage() { return ::GetACP(); }
+
+}  // namespace gorvane::platform

@@ -1,0 +1,23 @@
+// A window of the program, by its handle: the few operations the dialogs use.
+#pragma once
+
+#include <windows.h>
+
+#include "winfw/message_map.h"
+
+namespace gorvane {
+
+class CWnd : public CCmdTarget {
+ public:
+  HWND m_hWnd = nullptr;
+
+  HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
+  void SetDlgItemText(int id, const char* text) { ::SetDlgItemTextA(m_hWnd, id, text); }
+  // Sends WM_SETFONT with redraw to one control.
+  void SetItemFont(int id, HFONT font) {
+    ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+  void ShowItem(int id, int show) { ::ShowWindow(GetDlgItem(id), show); }
+};
+
+}  // namespace gorvane
