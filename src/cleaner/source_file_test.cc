@@ -40,27 +40,31 @@ std::string SampleText(std::size_t size) {
 }
 
 TEST_F(RewriteTest, CleanedFileEqualsCleanTextOfTheWhole) {
+  // A block comment still open at the end is kept, which sends the cleaner back over it.
+  const std::string open_block = "/* open\r\nint y; // c\r\n\t";
   struct Case {
     std::size_t size;
     std::size_t chunk;
+    std::string tail;
   };
   const Case cases[] = {
-      {0, kChunkSize},          {kChunkSize, kChunkSize}, {kChunkSize + 1, kChunkSize},
-      {1000, 1},                {1000, 2},                {1000, 3},
-      {5000, 7},                {5000, 64},               {100000, 4096},
+      {0, kChunkSize, ""},    {kChunkSize, kChunkSize, ""}, {kChunkSize + 1, kChunkSize, ""},
+      {1000, 1, ""},          {1000, 2, ""},                {1000, 3, ""},
+      {5000, 7, ""},          {5000, 64, ""},               {100000, 4096, ""},
+      {0, 3, open_block},     {1000, 5, open_block},        {1000, kChunkSize, open_block},
   };
   const CleanOptions options = AllOptions();
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "size " << c.size << " chunk " << c.chunk);
-    std::string text = SampleText(c.size);
+    SCOPED_TRACE(::testing::Message() << "size " << c.size << " chunk " << c.chunk << " tail " << c.tail.size());
+    std::string text = SampleText(c.size) + c.tail;
     std::string want = CleanText(text, options);
     std::string path = Make("a.c", text);
     CleanSettings settings;
     settings.chunk_size = c.chunk;
     FileReport report = CleanSourceFile(options, path, settings);
     EXPECT_EQ(Slurp(path), want);
-    EXPECT_EQ(report.result, c.size == 0 ? FileResult::kUnchanged : FileResult::kCleaned);
-    EXPECT_EQ(report.bytes_before, c.size);
+    EXPECT_EQ(report.result, text.empty() ? FileResult::kUnchanged : FileResult::kCleaned);
+    EXPECT_EQ(report.bytes_before, text.size());
     EXPECT_EQ(report.bytes_after, want.size());
     EXPECT_TRUE(Temporaries().empty());
   }
