@@ -1,0 +1,251 @@
+// Drives the built gorvane binary as a user's shell would.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "cleaner/clean_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = "int a; // one\r\n\tint b; /* two */\r\n";
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string Cleaned(const std::string& text) { return gorvane::CleanText(text, gorvane::CleanOptions{}); }
+
+struct Outcome {
+  int exit_code;
+  std::string out, err;
+};
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/gorvane_cli_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the binary with `args` (shell words), stdin from `input` or /dev/null.
+  Outcome Run(const std::string& args, const std::string* input = nullptr) {
+    const fs::path in = dir_ / ".in", out = dir_ / ".out", err = dir_ / ".err";
+    if (input) Write(in, *input);
+    const std::string command = std::string(GORVANE_BIN) + " " + args + " <" +
+                                (input ? in.string() : std::string("/dev/null")) + " >" + out.string() + " 2>" +
+                                err.string();
+    const int status = std::system(command.c_str());
+    Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+    fs::remove(in);
+    fs::remove(out);
+    fs::remove(err);
+    return o;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(CommandTest, ExitCodesAndStreams) {
+  Write(dir_ / "tree" / "a.c", kSource);
+  Write(dir_ / "notes.txt", kSource);
+  const std::string tree = (dir_ / "tree").string(), missing = (dir_ / "nothing.c").string();
+  struct Row {
+    std::string args;
+    int exit_code;
+    std::string in_out;  // a text stdout must hold ("" for empty)
+    std::string in_err;  // a text stderr must hold ("" for empty)
+  };
+  const Row rows[] = {
+      {"--help", 0, "用法: gorvane", ""},
+      {"--version", 0, "gorvane 1.", ""},
+      {"", 2, "", "用法错误: 没有给出要处理的路径。"},
+      {"--bogus " + tree, 2, "", "无法识别的参数: --bogus"},
+      {"-j 0 " + tree, 2, "", "选项的值不正确: --jobs"},
+      {"--jobs", 2, "", "选项缺少值: --jobs"},
+      {"--quiet --verbose " + tree, 2, "", "--quiet 和 --verbose 不能同时使用。"},
+      {missing, 1, "失败: 1 个", std::string("没有找到 ").append(missing).append("。")},
+      // Without a terminal nobody is asked, and no progress is drawn.
+      {tree, 0, "已清理 1 个文件", ""},
+      {"--quiet " + tree, 0, "", ""},
+  };
+  for (const Row& row : rows) {
+    Outcome o = Run(row.args);
+    EXPECT_EQ(o.exit_code, row.exit_code) << row.args;
+    if (row.in_out.empty()) {
+      EXPECT_EQ(o.out, "") << row.args;
+    } else {
+      EXPECT_NE(o.out.find(row.in_out), std::string::npos) << row.args << "\n" << o.out;
+    }
+    if (row.in_err.empty()) {
+      EXPECT_EQ(o.err, "") << row.args;
+    } else {
+      EXPECT_NE(o.err.find(row.in_err), std::string::npos) << row.args << "\n" << o.err;
+    }
+  }
+}
+
+TEST_F(CommandTest, FilePathsAndStdin) {
+  // A file named on the command line is cleaned whatever its suffix.
+  Write(dir_ / "notes.txt", kSource);
+  Outcome o = Run((dir_ / "notes.txt").string());
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(Read(dir_ / "notes.txt"), Cleaned(kSource));
+
+  // "-" owns stdout: nothing else goes there.
+  o = Run("-", &kSource);
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out, Cleaned(kSource));
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(CommandTest, FailuresEndTheRunOrAreListed) {
+  std::vector<fs::path> ro;
+  for (const char* d : {"a", "b", "c"})
+    for (int f = 0; f < 20; ++f) Write(dir_ / "t" / d / (std::to_string(f) + ".c"), kSource);
+  for (const char* p : {"a/5.c", "c/11.c"}) {
+    ro.push_back(dir_ / "t" / p);
+    fs::permissions(ro.back(), fs::perms::owner_write, fs::perm_options::remove);
+  }
+  const std::string tree = (dir_ / "t").string();
+  const auto denied = [](const fs::path& p) { return std::string("对 ").append(p.string()).append(" 的访问被拒绝。"); };
+
+  Outcome o = Run("-y -j3 " + tree);
+  EXPECT_EQ(o.exit_code, 1);
+  const bool first = o.err.find(denied(ro[0])) != std::string::npos;
+  const bool second = o.err.find(denied(ro[1])) != std::string::npos;
+  EXPECT_TRUE(first != second) << o.err;  // exactly one failure is told
+  EXPECT_NE(o.out.find("失败: 1 个"), std::string::npos) << o.out;
+
+  o = Run("-y -j3 --keep-going " + tree);
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find(denied(ro[0])), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(denied(ro[1])), std::string::npos) << o.err;
+  EXPECT_NE(o.out.find("失败: 2 个"), std::string::npos) << o.out;
+  EXPECT_EQ(Read(dir_ / "t" / "b" / "19.c"), Cleaned(kSource));
+  EXPECT_EQ(Read(ro[1]), kSource);
+}
+
+TEST_F(CommandTest, DryRunChangesNothing) {
+  Write(dir_ / "t" / "a.c", kSource);
+  Write(dir_ / "t" / "s" / "same.c", Cleaned(kSource));
+  Write(dir_ / "t" / "s" / "old.bak", "x");
+  Write(dir_ / "t" / "wide.c", std::string("a\0b", 3));
+  std::map<fs::path, std::pair<std::string, timespec>> before;
+  for (auto& e : fs::recursive_directory_iterator(dir_ / "t")) {
+    struct stat st;
+    ASSERT_EQ(stat(e.path().c_str(), &st), 0);
+    before[e.path()] = {e.is_regular_file() ? Read(e.path()) : "", st.st_mtim};
+  }
+  // Old enough that a rewrite could not keep the same time by chance.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  Outcome o = Run("--dry-run --delete-archives " + (dir_ / "t").string());
+  EXPECT_EQ(o.exit_code, 0);
+  const std::string a = (dir_ / "t" / "a.c").string();
+  EXPECT_NE(o.out.find("将改变  " + a + "  (" + std::to_string(kSource.size()) + " → " +
+                       std::to_string(Cleaned(kSource).size()) + " 字节)"),
+            std::string::npos)
+      << o.out;
+  EXPECT_NE(o.out.find("将删除  " + (dir_ / "t" / "s" / "old.bak").string()), std::string::npos);
+  EXPECT_NE(o.out.find("跳过 (含零字节)  " + (dir_ / "t" / "wide.c").string()), std::string::npos);
+  EXPECT_EQ(o.out.find("same.c"), std::string::npos);
+  EXPECT_NE(o.out.find("将改变 1 个文件, 未改变 1 个, 跳过 1 个"), std::string::npos) << o.out;
+
+  std::size_t seen = 0;
+  for (auto& e : fs::recursive_directory_iterator(dir_ / "t")) {
+    struct stat st;
+    ASSERT_EQ(stat(e.path().c_str(), &st), 0);
+    ASSERT_TRUE(before.count(e.path())) << e.path();
+    const auto& [bytes, mtime] = before[e.path()];
+    if (e.is_regular_file()) {
+      EXPECT_EQ(Read(e.path()), bytes) << e.path();
+    }
+    EXPECT_EQ(st.st_mtim.tv_sec, mtime.tv_sec) << e.path();
+    EXPECT_EQ(st.st_mtim.tv_nsec, mtime.tv_nsec) << e.path();
+    ++seen;
+  }
+  EXPECT_EQ(seen, before.size());
+}
+
+// SIGKILL at random moments: every file is its original or its cleaned form, never
+// anything between, and a last run finishes the job and leaves no temporary.
+TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
+  std::mt19937 rng(12345);
+  std::map<fs::path, std::string> original;
+  std::string big;
+  while (big.size() < (3u << 20)) big += kSource;
+  for (int d = 0; d < 8; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      std::string text;
+      const int lines = 50 + static_cast<int>(rng() % 400);
+      for (int i = 0; i < lines; ++i) text += "x = " + std::to_string(i) + "; // note\n\tcall(x); /* b */\n";
+      original[dir_ / "t" / std::to_string(d) / (std::to_string(f) + ".c")] = text;
+    }
+    original[dir_ / "t" / std::to_string(d) / "big.cpp"] = big;
+  }
+  for (const auto& [p, text] : original) Write(p, text);
+  const auto whole = [&](bool all_cleaned) {
+    for (const auto& [p, text] : original) {
+      const std::string now = Read(p);
+      if (all_cleaned) {
+        ASSERT_EQ(now, Cleaned(text)) << p;
+      } else {
+        ASSERT_TRUE(now == text || now == Cleaned(text)) << p << " is neither original nor cleaned";
+      }
+    }
+  };
+
+  const std::string bin = GORVANE_BIN, tree = (dir_ / "t").string();
+  // From before the first file is in place to late in the run (the tree was just
+  // written, so the first sync takes the longest).
+  const int delays_ms[] = {3, 15, 40, 80, 150, 250, 400, 600, 900};
+  for (int delay : delays_ms) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(bin.c_str(), bin.c_str(), "--yes", "--quiet", "-j4", tree.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay + rng() % (delay + 1)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    whole(false);
+  }
+  Outcome o = Run("--yes --quiet " + tree);
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  whole(true);
+  for (auto& e : fs::recursive_directory_iterator(dir_ / "t"))
+    EXPECT_EQ(e.path().filename().string().find(".gorvane-"), std::string::npos) << e.path();
+}
+
+}  // namespace
