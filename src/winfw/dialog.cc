@@ -136,10 +136,19 @@ bool CDialog::OnCommand(WPARAM wparam, LPARAM lparam) {
 
 bool CDialog::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   switch (message) {
-    case WM_INITDIALOG:
-      *result = OnInitDialog();
+    case WM_INITDIALOG: {
+      BOOL default_focus = OnInitDialog();
       CenterOnOwner();
+      if (default_focus) {
+        // The first tab stop gets the focus the way Tab gives it, which also makes a
+        // push button the one Enter presses (a plain SetFocus, as some systems do, would not).
+        if (HWND first = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE)) {
+          ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+        }
+      }
+      *result = FALSE;  // the focus is set
       return true;
+    }
     case WM_COMMAND:
       *result = TRUE;
       return OnCommand(wparam, lparam);

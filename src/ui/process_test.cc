@@ -1,0 +1,191 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "ui/dialog_fixture.h"
+#include "ui/resource_ids.h"
+#include "walk/process_folder.h"
+#include "winfw/win_app.h"
+
+namespace gorvane::testing {
+namespace {
+
+const char kCommented[] = "int a; // note\r\n";
+const char kCleaned[] = "int a; \r\n";  // the blank before a comment stays unless asked
+
+// Looks at the main dialog each time the walk reaches a folder.
+class Watcher : public WalkObserver {
+ public:
+  explicit Watcher(HWND* main) : main_(main) {}
+  void OnFolder(const std::string&) override {
+    status = ItemText(*main_, IDC_STATUS);
+    process_visible = ::IsWindowVisible(::GetDlgItem(*main_, IDC_PROCESS)) != FALSE;
+    ++folders;
+  }
+  std::string status;
+  bool process_visible = true;
+  int folders = 0;
+
+ private:
+  HWND* main_;
+};
+
+class Process : public DialogTest {
+ protected:
+  Process() {
+    dialog_.m_pWalkObserver = &watcher_;
+    root_ = MakeFolder("tree");
+    ::CreateDirectoryA((root_ + "\\sub").c_str(), nullptr);
+    WriteFile(root_ + "\\a.c", kCommented);
+    WriteFile(root_ + "\\sub\\b.CPP", kCommented);
+    WriteFile(root_ + "\\c.h", kCommented);
+    WriteFile(root_ + "\\old.bak", "x");
+    WriteFile(root_ + "\\notes.txt", kCommented);
+  }
+  // Clicks Process; the next step finds the confirmation dialog.
+  Step ClickProcess() {
+    return [this] { PostClick(main(), IDC_PROCESS); };
+  }
+  Step AtConfirmation(std::function<void(HWND)> answer) {
+    return [this, answer] {
+      HWND confirm = ActivePopup(main());
+      ASSERT_NE(confirm, main()) << "no confirmation dialog";
+      answer(confirm);
+    };
+  }
+  Step End() {
+    return [this] { dialog_.EndDialog(IDCANCEL); };
+  }
+  bool Untouched() const {
+    return ReadFile(root_ + "\\a.c") == kCommented && Exists(root_ + "\\old.bak");
+  }
+
+  Watcher watcher_{&dialog_.m_hWnd};
+  std::string root_;
+};
+
+TEST_F(Process, CancelOrEscapeInTheConfirmationTouchesNothing) {
+  std::string status;
+  bool process_visible = false;
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDCANCEL); }),
+       ClickProcess(), AtConfirmation([&](HWND) { PostKey(VK_ESCAPE); }),
+       [&] {
+         status = ItemText(main(), IDC_STATUS);
+         process_visible = Visible(IDC_PROCESS);
+       },
+       End()});
+  EXPECT_TRUE(Untouched());
+  EXPECT_EQ(watcher_.folders, 0);
+  EXPECT_EQ(status, root_);
+  EXPECT_TRUE(process_visible);
+}
+
+TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
+  std::string path, face;
+  LONG height = 0;
+  HWND focus = nullptr, ok = nullptr;
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) {
+         path = ItemText(confirm, IDC_FOLDER_PATH);
+         LOGFONTA font = {};
+         ::GetObjectA(reinterpret_cast<HFONT>(::SendDlgItemMessageA(confirm, IDC_FOLDER_PATH, WM_GETFONT, 0, 0)),
+                      sizeof font, &font);
+         height = font.lfHeight;
+         face = font.lfFaceName;
+         focus = ::GetFocus();
+         ok = ::GetDlgItem(confirm, IDOK);
+         PostClick(confirm, IDCANCEL);
+       }),
+       End()});
+  EXPECT_EQ(path, root_);
+  EXPECT_EQ(height, 16);
+  EXPECT_EQ(face, Gbk("黑体"));
+  EXPECT_EQ(focus, ok);
+}
+
+// Boxes ticked after the dialog opened count for the run at once (U1): headers are
+// cleaned and archives deleted in the very first run.
+TEST_F(Process, EnterConfirmsAndTheRunCleansTheTreeWithTheBoxesAsShown) {
+  BoxRecorder boxes;
+  std::string status_after;
+  bool process_after = false;
+  Run({[&] {
+         ::CheckDlgButton(main(), IDC_INCLUDE_HEADERS, BST_CHECKED);
+         ::CheckDlgButton(main(), IDC_DELETE_ARCHIVES, BST_CHECKED);
+       },
+       Open(root_), ClickProcess(), AtConfirmation([&](HWND) { PostKey(VK_RETURN); }),
+       [&] {
+         status_after = ItemText(main(), IDC_STATUS);
+         process_after = Visible(IDC_PROCESS);
+       },
+       End()});
+  EXPECT_GE(watcher_.folders, 1);
+  EXPECT_EQ(watcher_.status, Gbk("请等待‥‥‥ 正在处理中"));
+  EXPECT_FALSE(watcher_.process_visible);
+  EXPECT_EQ(status_after, root_);
+  EXPECT_TRUE(process_after);
+  EXPECT_TRUE(boxes.boxes().empty());
+
+  EXPECT_EQ(ReadFile(root_ + "\\a.c"), kCleaned);
+  EXPECT_EQ(ReadFile(root_ + "\\sub\\b.CPP"), kCleaned);
+  EXPECT_EQ(ReadFile(root_ + "\\c.h"), kCleaned);
+  EXPECT_FALSE(Exists(root_ + "\\old.bak"));
+  EXPECT_EQ(ReadFile(root_ + "\\notes.txt"), kCommented);
+}
+
+TEST_F(Process, UnticksBeforeTheRunCountToo) {
+  // The flag is left set while the box shows clear, as after an earlier refresh.
+  Run({[&] { dialog_.m_bIncludeHeaders = 1; }, Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
+  EXPECT_EQ(ReadFile(root_ + "\\c.h"), kCommented);
+  EXPECT_EQ(ReadFile(root_ + "\\a.c"), kCleaned);
+  EXPECT_TRUE(Exists(root_ + "\\old.bak"));
+}
+
+// A folder without a file-system path leaves g_szFolder empty: Process walks nothing
+// and asks for a folder again (U2).
+TEST_F(Process, WithNoFolderWalksNothingAndShowsTheInstructionAgain) {
+  BoxRecorder boxes;
+  std::string status_chosen, status_after;
+  HWND popup = nullptr, shown = nullptr;
+  Run({Open(kNoPath), [&] { status_chosen = ItemText(main(), IDC_STATUS); }, ClickProcess(),
+       [&] {
+         popup = ActivePopup(main());
+         shown = main();
+         status_after = ItemText(main(), IDC_STATUS);
+       },
+       End()});
+  EXPECT_EQ(status_chosen, "");
+  EXPECT_EQ(popup, shown) << "no confirmation for nothing";
+  EXPECT_EQ(status_after, Gbk("请先打开操作文件夹，默认包含子目录，对 *.C 和 *.CPP 文件操作，删除行注释。"));
+  EXPECT_EQ(watcher_.folders, 0);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(Process, AReadOnlyFileEndsTheRunWithOneBoxAndTheDialogStaysUsable) {
+  std::string locked = root_ + "\\a.c";
+  ::SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_READONLY);
+  BoxRecorder boxes;
+  std::string status_after;
+  bool process_after = false;
+  std::size_t boxes_after_first = 0;
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }),
+       [&] {
+         status_after = ItemText(main(), IDC_STATUS);
+         process_after = Visible(IDC_PROCESS);
+         boxes_after_first = boxes.boxes().size();
+         ::SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+       },
+       ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
+  ASSERT_EQ(boxes_after_first, 1u);
+  const RecordedBox& box = boxes.boxes()[0];
+  EXPECT_EQ(box.style, static_cast<UINT>(MB_ICONSTOP));
+  EXPECT_EQ(box.caption, AfxGetAppName());
+  EXPECT_EQ(box.text, Gbk("对 ") + locked + Gbk(" 的访问被拒绝。"));
+  EXPECT_EQ(status_after, root_);
+  EXPECT_TRUE(process_after);
+  // The second run, with the file writable again, goes through.
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(ReadFile(locked), kCleaned);
+}
+
+}  // namespace
+}  // namespace gorvane::testing
