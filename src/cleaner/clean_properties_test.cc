@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "cleaner/clean_text.h"
+#include "cleaner/reference_tokenizer.h"
 #include "cleaner/text_cleaner.h"
 
 namespace gorvane {
 namespace {
+
+using test_support::Token;
+using test_support::Tokenizer;
 
 // Collects output through a deliberately tiny window, so draining is exercised too.
 class StringOut : public OutBuffer {
@@ -48,198 +52,6 @@ std::string CleanInChunks(std::string_view text, const CleanOptions& options, co
   }
   return out.Take();
 }
-
-// ---------------------------------------------------------------------------
-// A plain reference tokenizer, written for clarity rather than speed.
-
-struct Token {
-  std::string text;
-  int directive;  // which directive line the token belongs to; -1 for none
-  bool operator==(const Token&) const = default;
-};
-
-void PrintTo(const Token& t, std::ostream* os) { *os << "[" << t.directive << "]" << t.text; }
-
-class Tokenizer {
- public:
-  Tokenizer(std::string_view s, const DbcsTable* dbcs) : s_(s), dbcs_(dbcs) {}
-
-  std::vector<Token> Run() {
-    std::vector<Token> tokens;
-    bool line_start = true;
-    int directive = -1, directives = 0;
-    while (i_ < s_.size()) {
-      if (std::size_t n = Splice(i_)) {
-        i_ += n;
-        continue;
-      }
-      const unsigned char c = At(i_);
-      if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
-        ++i_;
-        continue;
-      }
-      if (std::size_t n = LineEnd(i_)) {
-        i_ += n;
-        line_start = true;
-        directive = -1;
-        continue;
-      }
-      if (c == '/' && At(i_ + 1) == '/') {
-        SkipLineComment();
-        continue;
-      }
-      if (c == '/' && At(i_ + 1) == '*') {
-        std::size_t close = s_.find("*/", i_ + 2);
-        i_ = close == std::string_view::npos ? s_.size() : close + 2;
-        continue;
-      }
-      const std::size_t start = i_;
-      ReadToken();
-      if (line_start && s_[start] == '#') directive = directives++;
-      line_start = false;
-      tokens.push_back({std::string(s_.substr(start, i_ - start)), directive});
-    }
-    return tokens;
-  }
-
- private:
-  unsigned char At(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
-  std::size_t LineEnd(std::size_t i) const {
-    if (At(i) == '\n') return 1;
-    if (At(i) == '\r' && At(i + 1) == '\n') return 2;
-    return 0;
-  }
-  std::size_t Splice(std::size_t i) const {
-    if (At(i) != '\\') return 0;
-    const std::size_t n = LineEnd(i + 1);
-    return n ? n + 1 : 0;
-  }
-  // Length of the character at i: a whole double-byte pair where there is one.
-  std::size_t Char(std::size_t i) const {
-    if (dbcs_ && i + 1 < s_.size() && dbcs_->lead[At(i)] && dbcs_->trail[At(i + 1)]) return 2;
-    return 1;
-  }
-  static bool IdentByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c >= 0x80;
-  }
-
-  void SkipLineComment() {
-    while (i_ < s_.size()) {
-      if (Splice(i_)) {
-        i_ += Splice(i_);
-      } else if (LineEnd(i_)) {
-        return;
-      } else {
-        i_ += Char(i_);
-      }
-    }
-  }
-
-  // Reads an identifier or a number, across line splices; returns the bytes read
-  // without the splices.
-  std::string ReadWord(bool number) {
-    std::string word;
-    while (i_ < s_.size()) {
-      if (std::size_t n = Splice(i_)) {
-        i_ += n;
-        continue;
-      }
-      const unsigned char c = At(i_);
-      if (IdentByte(c) || (number && c == '.')) {
-        const std::size_t n = Char(i_);
-        word.append(s_.substr(i_, n));
-        i_ += n;
-      } else if (number && (c == '+' || c == '-') && !word.empty() &&
-                 std::strchr("eEpP", word.back()) != nullptr) {
-        word += static_cast<char>(c);
-        ++i_;
-      } else if (number && c == '\'' && IdentByte(At(i_ + 1))) {
-        word += '\'';
-        ++i_;
-      } else {
-        break;
-      }
-    }
-    return word;
-  }
-
-  void ReadQuoted(unsigned char quote) {
-    ++i_;
-    while (i_ < s_.size()) {
-      const unsigned char c = At(i_);
-      if (c == quote) {
-        ++i_;
-        return;
-      }
-      if (LineEnd(i_)) return;
-      if (c == '\\') {
-        ++i_;
-        if (std::size_t n = LineEnd(i_)) {
-          i_ += n;
-        } else if (i_ < s_.size()) {
-          i_ += Char(i_);
-        }
-        continue;
-      }
-      i_ += Char(i_);
-    }
-  }
-
-  void ReadRaw() {
-    const std::size_t quote = i_;
-    std::size_t d = quote + 1;
-    while (d < s_.size() && d - quote - 1 < 16) {
-      const unsigned char c = At(d);
-      if (c == '(' || !(c > ' ' && c < 0x7F && c != ')' && c != '\\' && c != '"')) break;
-      ++d;
-    }
-    if (At(d) != '(') {
-      ReadQuoted('"');
-      return;
-    }
-    const std::string close = ")" + std::string(s_.substr(quote + 1, d - quote - 1)) + "\"";
-    const std::size_t end = s_.find(close, d + 1);
-    i_ = end == std::string_view::npos ? s_.size() : end + close.size();
-  }
-
-  void ReadToken() {
-    static const char* const kPunct[] = {">>=", "<<=", "...", "->*", "<=>", "->", "++", "--", "<<", ">>",
-                                         "<=",  ">=",  "==",  "!=",  "&&",  "||", "*=", "/=", "%=", "+=",
-                                         "-=",  "&=",  "^=",  "|=",  "##",  "::", ".*"};
-    const unsigned char c = At(i_);
-    if ((c >= '0' && c <= '9') || (c == '.' && At(i_ + 1) >= '0' && At(i_ + 1) <= '9')) {
-      ReadWord(true);
-      return;
-    }
-    if (IdentByte(c)) {
-      const std::string word = ReadWord(false);
-      const unsigned char next = At(i_);
-      if (next == '"' && (word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R")) {
-        ReadRaw();
-      } else if ((next == '"' || next == '\'') &&
-                 (word == "L" || word == "u" || word == "U" || word == "u8")) {
-        ReadQuoted(next);
-      }
-      return;
-    }
-    if (c == '"' || c == '\'') {
-      ReadQuoted(c);
-      return;
-    }
-    for (const char* p : kPunct) {
-      if (s_.substr(i_, std::strlen(p)) == p) {
-        i_ += std::strlen(p);
-        return;
-      }
-    }
-    i_ += Char(i_);
-  }
-
-  std::string_view s_;
-  const DbcsTable* dbcs_;
-  std::size_t i_ = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Generated texts, built from fragments that meet at every awkward boundary.

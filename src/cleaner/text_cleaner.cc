@@ -1,7 +1,9 @@
 #include "cleaner/text_cleaner.h"
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -64,30 +66,63 @@ struct TextCleaner::Scanner {
     for (int c = 0x80; c < 0x100; ++c) table[c] = true;
   }
 
-  const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
+  [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
 #if defined(__SSE2__)
-    while (end - p >= 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      __m128i hit = high ? x : _mm_setzero_si128();
-      for (int i = 0; i < count; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, want[i]));
-      const int mask = _mm_movemask_epi8(hit);
-      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-      p += 16;
+    switch (count) {
+      case 2: return FindN<2>(p, end);
+      case 4: return FindN<4>(p, end);
+      case 5: return FindN<5>(p, end);
+      case 7: return FindN<7>(p, end);
+      case 8: return FindN<8>(p, end);
+      case 9: return FindN<9>(p, end);
+      default: break;
     }
 #endif
     while (p < end && !table[*p]) ++p;
     return p;
   }
+
+#if defined(__SSE2__)
+  template <int N>
+  [[gnu::always_inline]] const unsigned char* FindN(const unsigned char* p, const unsigned char* end) const {
+    return FindUnrolled(p, end, std::make_index_sequence<N>{});
+  }
+
+  template <std::size_t... I>
+  [[gnu::always_inline]] const unsigned char* FindUnrolled(const unsigned char* p, const unsigned char* end,
+                                                          std::index_sequence<I...>) const {
+    const __m128i high_mask = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
+    const __m128i w[] = {want[I]...};
+    while (end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i hit = _mm_or_si128(_mm_and_si128(x, high_mask), (... | _mm_cmpeq_epi8(x, w[I])));
+      const int mask = _mm_movemask_epi8(hit);
+      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+      p += 16;
+    }
+    while (p < end && !table[*p]) ++p;
+    return p;
+  }
+#endif
 };
 
 namespace {
 
 using Byte = unsigned char;
 
-inline bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
-inline bool IsIdentByte(Byte c) {
+constexpr bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
+constexpr bool IsIdentByte(Byte c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || IsDigit(c) || c >= 0x80;
 }
+
+// Bytes after which no word goes on, whatever came before them.
+constexpr auto kEndsWord = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = !IsIdentByte(static_cast<Byte>(c)) && c != '.' && c != '+' && c != '-' && c != '\\' && c != '\r' &&
+           c != '\n';
+  return t;
+}();
 
 }  // namespace
 
@@ -143,12 +178,8 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
   const Byte* p = reinterpret_cast<const Byte*>(data);
   const Byte* end = p + size;
-  const Byte* begin = p;
-  while (p < end) {
-    p = Step(p, end, out);
-    if (lex_ == Lex::kBlock && !keep_comment_ && comment_body_ == ~std::uint64_t{0})
-      comment_body_ = consumed_ + static_cast<std::uint64_t>(p - begin);
-  }
+  feed_begin_ = p;
+  while (p < end) p = Step(p, end, out);
   if (run_start_ != nullptr) UpdateWord(run_start_, end);
   run_start_ = nullptr;
   consumed_ += size;
@@ -167,10 +198,15 @@ void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
   // become half of one.
   if (keep == 0 && last_ == Last::kCode && last_glue_) keep = 1;
   if (keep != n) changed_ = true;
-  for (std::uint64_t i = 0; i < keep; ++i) out.Put(' ');
+  static constexpr char kSpaces[] = "                                                                ";
+  while (keep > 0) {
+    const std::size_t k = keep < sizeof(kSpaces) - 1 ? static_cast<std::size_t>(keep) : sizeof(kSpaces) - 1;
+    out.Write(kSpaces, k);
+    keep -= k;
+  }
 }
 
-void TextCleaner::Spaces(std::uint64_t n, OutBuffer& out) {
+[[gnu::always_inline]] inline void TextCleaner::Spaces(std::uint64_t n, OutBuffer& out) {
   gap_ = false;  // a blank on the right: the removed comment needs no stand-in
   if (!spaces_pending_) {
     for (std::uint64_t i = 0; i < n; ++i) out.Put(' ');
@@ -181,7 +217,7 @@ void TextCleaner::Spaces(std::uint64_t n, OutBuffer& out) {
   pending_spaces_ += n;
 }
 
-void TextCleaner::BeginToken(Last kind, OutBuffer& out) {
+[[gnu::always_inline]] inline void TextCleaner::BeginToken(Last kind, OutBuffer& out) {
   if (gap_) {
     gap_ = false;
     ++pending_spaces_;
@@ -192,7 +228,7 @@ void TextCleaner::BeginToken(Last kind, OutBuffer& out) {
   line_content_ = true;
 }
 
-void TextCleaner::LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out) {
+[[gnu::always_inline]] inline void TextCleaner::LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out) {
   gap_ = false;
   if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, out);
   if (splice) {
@@ -227,7 +263,7 @@ void TextCleaner::RemovedBlockComment() {
     gap_ = true;
 }
 
-void TextCleaner::CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
+[[gnu::always_inline]] inline void TextCleaner::CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
   BeginToken(Last::kCode, out);
   out.Write(reinterpret_cast<const char*>(p), n);
   last_glue_ = p[n - 1] == '\\' || p[n - 1] == '\r';
@@ -294,6 +330,14 @@ void TextCleaner::StepWord(Byte c) {
 }
 
 void TextCleaner::UpdateWord(const Byte* from, const Byte* to) {
+  // Only the bytes behind the last byte that ends every word can matter.
+  for (const Byte* p = to; p > from; --p) {
+    if (kEndsWord[p[-1]]) {
+      word_ = Word::kNone;
+      from = p;
+      break;
+    }
+  }
   for (const Byte* p = from; p < to; ++p) StepWord(*p);
 }
 
@@ -325,64 +369,84 @@ void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
 
 const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
-  const Byte* q = code_scan_->Find(p, end);
-  if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
-  if (q == end) return q;
-  const Byte c = *q;
-  // Every stop but a quote or a double-byte character ends the word before it.
-  switch (c) {
-    case '/':
-      lex_ = Lex::kSlash;
-      break;
-    case '"':
-    case '\'':
-      UpdateWord(run_start_, q);
-      run_start_ = nullptr;
-      if (c == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
-        lex_ = Lex::kQuoteInNumber;
-      } else {
-        OpenQuote(c, out);
+  while (p < end) {
+    const Byte* q = code_scan_->Find(p, end);
+    // A lone space between two code bytes stays whatever the options: it is
+    // written with the run around it instead of stopping there.
+    while (q > p && q + 1 < end && *q == ' ' && !code_scan_->table[q[1]]) q = code_scan_->Find(q + 1, end);
+    if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+    if (q == end) return q;
+    const Byte c = *q;
+    p = q + 1;
+    // Every stop but a quote, a backslash or a double-byte character ends the word before it.
+    switch (c) {
+      case '/':
+        lex_ = Lex::kSlash;
+        word_ = Word::kNone;
+        run_start_ = nullptr;
+        return p;
+      case '"':
+      case '\'':
+        UpdateWord(run_start_, q);
+        run_start_ = nullptr;
+        if (c == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
+          lex_ = Lex::kQuoteInNumber;
+        } else {
+          OpenQuote(c, out);
+        }
+        return p;
+      case '\t':
+      case ' ': {
+        bool tab = c == '\t';
+        while (p < end && (*p == ' ' || *p == '\t')) tab |= *p++ == '\t';
+        if (tab) changed_ = true;
+        Spaces(static_cast<std::uint64_t>(p - q), out);
+        break;
       }
-      return q + 1;
-    case '\t':
-      changed_ = true;
-      Spaces(1, out);
-      break;
-    case ' ':
-      Spaces(1, out);
-      break;
-    case '\r':
-      lex_ = Lex::kCR;
-      break;
-    case '\n':
-      LineEnd("\n", 1, false, out);
-      break;
-    case '\\':
-      UpdateWord(run_start_, q);
-      StepWord('\\');
-      run_start_ = nullptr;
-      lex_ = Lex::kBackslash;
-      return q + 1;
-    case ',':
-      BeginToken(Last::kComma, out);
-      out.Put(',');
-      break;
-    default:  // a byte from 0x80 on, in a double-byte code page
-      UpdateWord(run_start_, q);
-      run_start_ = nullptr;
-      if (dbcs_->lead[c]) {
-        lead_ = c;
-        lex_ = Lex::kLead;
-      } else {
+      case '\r':
+        if (p == end) {
+          lex_ = Lex::kCR;
+          word_ = Word::kNone;
+          run_start_ = nullptr;
+          return p;
+        }
+        if (*p == '\n') {
+          LineEnd("\r\n", 2, false, out);
+          ++p;
+        } else {
+          CodeBytes(q, 1, out);
+        }
+        break;
+      case '\n':
+        LineEnd("\n", 1, false, out);
+        break;
+      case '\\':
+        UpdateWord(run_start_, q);
+        StepWord('\\');
+        run_start_ = nullptr;
+        lex_ = Lex::kBackslash;
+        return p;
+      case ',':
+        BeginToken(Last::kComma, out);
+        out.Put(',');
+        break;
+      default:  // a byte from 0x80 on, in a double-byte code page
+        UpdateWord(run_start_, q);
+        if (dbcs_->lead[c]) {
+          lead_ = c;
+          lex_ = Lex::kLead;
+          run_start_ = nullptr;
+          return p;
+        }
         CodeBytes(q, 1, out);
         StepWord(c);
-      }
-      run_start_ = q + 1;
-      return q + 1;
+        run_start_ = p;
+        continue;
+    }
+    word_ = Word::kNone;
+    run_start_ = p;
   }
-  word_ = Word::kNone;
-  run_start_ = nullptr;
-  return q + 1;
+  return p;
 }
 
 // One step of the machine: consumes at least one byte, or settles a pending state
@@ -407,7 +471,7 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
           CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         } else {
           at_comment_ = {last_, last_glue_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
-          comment_body_ = ~std::uint64_t{0};  // Feed fills in the offset behind '*'
+          comment_body_ = consumed_ + static_cast<std::uint64_t>(p + 1 - feed_begin_);
         }
         return p + 1;
       }

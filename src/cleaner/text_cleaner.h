@@ -78,6 +78,7 @@ class TextCleaner {
 
   bool changed_ = false;
   std::uint64_t consumed_ = 0;  // bytes fed before the current buffer
+  const Byte* feed_begin_ = nullptr;
   std::uint64_t replay_from_ = 0;
   bool keep_comment_ = false;   // the open block comment stays in the output
   OutState at_comment_{};       // output state where the open block comment began
