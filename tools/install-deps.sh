@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building and testing Gorvane needs.
+# Installs every Debian 12 package that building and testing Gorvane needs;
+# with "native", only what building and running the gorvane command needs.
 set -euo pipefail
 if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
+if [[ ${1:-} == native ]]; then
+  $SUDO apt-get install -y -qq --no-install-recommends cmake make g++ libcli11-dev >/dev/null
+  exit 0
+fi
 $SUDO apt-get install -y -qq --no-install-recommends \
   cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev \
   clang libclang-rt-14-dev hyperfine time \
