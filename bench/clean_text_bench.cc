@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "cleaner/clean_text.h"
+#include "cleaner/source_file.h"
+#include "cleaner/text_cleaner.h"
 #include "naive_passes.h"
 #include "source_corpus.h"
 
@@ -27,6 +29,31 @@ void BM_CleanText(benchmark::State& state) {
   state.SetLabel(kSetNames[state.range(0)]);
 }
 BENCHMARK(BM_CleanText)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The streaming cleaner as the file rewrite drives it: 1 MiB chunks into one reused
+// output window, so no allocation is measured.
+class DiscardOut : public OutBuffer {
+ public:
+  explicit DiscardOut(std::string& window) : OutBuffer(window.data(), window.data() + window.size()) {}
+  void Drain() override { Rewind(); }
+};
+
+void BM_TextCleaner(benchmark::State& state) {
+  static const std::string text = MakeSourceText(8 << 20);
+  const CleanOptions options = OptionSet(static_cast<int>(state.range(0)));
+  std::string window(1 << 20, '\0');
+  for (auto _ : state) {
+    DiscardOut out(window);
+    TextCleaner cleaner(options, nullptr);
+    for (std::size_t i = 0; i < text.size(); i += kChunkSize)
+      cleaner.Feed(text.data() + i, std::min(kChunkSize, text.size() - i), out);
+    cleaner.Finish(out);
+    benchmark::DoNotOptimize(out.pending());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetLabel(kSetNames[state.range(0)]);
+}
+BENCHMARK(BM_TextCleaner)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void BM_NaivePasses(benchmark::State& state) {
   static const std::string text = MakeSourceText(1 << 20);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gorvane {
 namespace {
 
@@ -22,6 +26,14 @@ void EncodingProbe::Feed(const char* data, std::size_t size) {
   for (; p < end; ++p, ++seen_) {
     if (seen_ < 3 && bom_ == seen_) bom_ = (*p == kBom[seen_]) ? static_cast<std::uint8_t>(bom_ + 1) : 0xFF;
     if (need_ == 0 && seen_ >= 3) {
+#if defined(__SSE2__)
+      while (end - p >= 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_setzero_si128()))) != 0) break;
+        p += 16;
+        seen_ += 16;
+      }
+#endif
       while (end - p >= 8 && PlainAscii8(p)) {
         p += 8;
         seen_ += 8;

@@ -82,6 +82,16 @@ struct TextCleaner::Scanner {
     return p;
   }
 
+  template <int N>
+  [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
+#if defined(__SSE2__)
+    return FindN<N>(p, end);
+#else
+    while (p < end && !table[*p]) ++p;
+    return p;
+#endif
+  }
+
 #if defined(__SSE2__)
   template <int N>
   [[gnu::always_inline]] const unsigned char* FindN(const unsigned char* p, const unsigned char* end) const {
@@ -170,6 +180,11 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
   (void)built;
   Scanner* s = sets[block_][spaces_pending_][extra_][dbcs_ != nullptr];
   code_scan_ = &s[0];
+  switch (code_scan_->count) {
+    case 4: code_run_ = &TextCleaner::CodeRunN<4>; break;
+    case 8: code_run_ = &TextCleaner::CodeRunN<8>; break;
+    default: code_run_ = &TextCleaner::CodeRunN<9>; break;
+  }
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
   squote_scan_ = &s[3];
@@ -368,12 +383,20 @@ void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
 // Code.
 
 const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, OutBuffer& out) {
+  return (this->*code_run_)(p, end, out);
+}
+
+// N is the number of stop bytes in the code scanner, fixed per option set, so the
+// scan is unrolled for it.
+template <int N>
+const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
+  const Scanner& scan = *code_scan_;
   while (p < end) {
-    const Byte* q = code_scan_->Find(p, end);
+    const Byte* q = scan.Find<N>(p, end);
     // A lone space between two code bytes stays whatever the options: it is
     // written with the run around it instead of stopping there.
-    while (q > p && q + 1 < end && *q == ' ' && !code_scan_->table[q[1]]) q = code_scan_->Find(q + 1, end);
+    while (q > p && q + 1 < end && *q == ' ' && !scan.table[q[1]]) q = scan.Find<N>(q + 1, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) return q;
     const Byte c = *q;

@@ -46,6 +46,9 @@ class TextCleaner {
 
   const Byte* Step(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* CodeRun(const Byte* p, const Byte* end, OutBuffer& out);
+  template <int N>
+  const Byte* CodeRunN(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* (TextCleaner::*code_run_)(const Byte*, const Byte*, OutBuffer&);
   const Byte* LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* BlockCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* QuotedRun(const Byte* p, const Byte* end, OutBuffer& out);
