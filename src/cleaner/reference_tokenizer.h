@@ -49,8 +49,7 @@ class Tokenizer {
         continue;
       }
       if (c == '/' && At(i_ + 1) == '*') {
-        std::size_t close = s_.find("*/", i_ + 2);
-        i_ = close == std::string_view::npos ? s_.size() : close + 2;
+        SkipBlockComment();
         continue;
       }
       const std::size_t start = i_;
@@ -94,6 +93,30 @@ class Tokenizer {
         i_ += Char(i_);
       }
     }
+  }
+
+  // Ends at the first '/' with a '*' before it, line splices between them allowed;
+  // the opener's own '*' does not count.
+  void SkipBlockComment() {
+    const std::size_t body = i_ + 2;
+    for (std::size_t j = body; j < s_.size(); ++j) {
+      if (s_[j] != '/') continue;
+      std::size_t k = j;
+      for (;;) {
+        if (k >= body + 2 && s_[k - 1] == '\n' && s_[k - 2] == '\\') {
+          k -= 2;
+        } else if (k >= body + 3 && s_[k - 1] == '\n' && s_[k - 2] == '\r' && s_[k - 3] == '\\') {
+          k -= 3;
+        } else {
+          break;
+        }
+      }
+      if (k > body && s_[k - 1] == '*') {
+        i_ = j + 1;
+        return;
+      }
+    }
+    i_ = s_.size();
   }
 
   // Reads an identifier or a number, across line splices; returns the bytes read

@@ -134,6 +134,38 @@ constexpr auto kEndsWord = [] {
   return t;
 }();
 
+// A block comment also ends at a '*' and a '/' with line splices between them. These
+// look backwards from `at` over the bytes from `from` on; `carried` tells how the
+// bytes before `from` ended: 1 in a '*' with whole splices behind it, 2 in that and a
+// '\\', 3 in that and a '\\' CR, 0 in anything else.
+bool StarThenSplices(const unsigned char* from, const unsigned char* at, int carried) {
+  const unsigned char* k = at;
+  for (;;) {
+    if (k == from) return carried == 1;
+    if (k[-1] == '*') return true;
+    if (k[-1] != '\n') return false;
+    if (k - 1 == from) return carried == 2 || carried == 3;
+    if (k[-2] == '\\') {
+      k -= 2;
+      continue;
+    }
+    if (k[-2] != '\r') return false;
+    if (k - 2 == from) return carried == 2;
+    if (k[-3] != '\\') return false;
+    k -= 3;
+  }
+}
+
+int StarTail(const unsigned char* from, const unsigned char* end, int carried) {
+  if (end == from) return carried;
+  if (end[-1] == '\\') return StarThenSplices(from, end - 1, carried) ? 2 : 0;
+  if (end[-1] == '\r') {
+    if (end - 1 == from) return carried == 2 ? 3 : 0;
+    return end[-2] == '\\' && StarThenSplices(from, end - 2, carried) ? 3 : 0;
+  }
+  return StarThenSplices(from, end, carried) ? 1 : 0;
+}
+
 }  // namespace
 
 TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
@@ -577,11 +609,12 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
 
     case Lex::kBlockCR:
       lex_ = Lex::kBlock;
-      star_ = 0;
       if (c == '\n') {
+        star_ = star_ == 3 ? 1 : 0;  // a '*' and a spliced line: the comment may still close
         LineEnd("\r\n", 2, false, out);
         return p + 1;
       }
+      star_ = 0;
       CodeBytes(reinterpret_cast<const Byte*>("\r"), 1, out);
       return p;
 
@@ -747,11 +780,10 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
     for (;;) {
       const Byte* slash = static_cast<const Byte*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
       if (slash == nullptr) {
-        star_ = end[-1] == '*';
+        star_ = static_cast<Byte>(StarTail(from, end, star_));
         return end;
       }
-      const bool closes = slash > from ? slash[-1] == '*' : star_ != 0;
-      if (closes) {
+      if (StarThenSplices(from, slash, star_)) {
         lex_ = Lex::kCode;
         word_ = Word::kNone;
         RemovedBlockComment();
@@ -764,16 +796,16 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
       }
     }
   }
+  // A kept comment: its text goes through the whitespace rules like code.
   for (;;) {
     const Byte* q = comment_scan_->Find(p, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) {
-      star_ = end > from ? end[-1] == '*' : star_;
+      star_ = static_cast<Byte>(StarTail(from, end, star_));
       return end;
     }
     const Byte c = *q;
-    const bool after_star = q > from ? q[-1] == '*' : star_ != 0;
-    star_ = 0;
+    const bool after_star = StarThenSplices(from, q, star_);
     switch (c) {
       case '/':
         CodeBytes(q, 1, out);
@@ -791,6 +823,7 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
         Spaces(1, out);
         break;
       case '\r':
+        star_ = static_cast<Byte>(StarTail(from, q + 1, star_));
         lex_ = Lex::kBlockCR;
         return q + 1;
       case '\n':
@@ -802,7 +835,10 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
         break;
     }
     p = q + 1;
-    if (p == end) return end;
+    if (p == end) {
+      star_ = static_cast<Byte>(StarTail(from, end, star_));
+      return end;
+    }
   }
 }
 

@@ -91,7 +91,7 @@ class TextCleaner {
   Lex lex_;
   Byte lead_ = 0;   // a double-byte lead waiting for its trail
   Byte quote_ = 0;  // '"' or '\'' inside a string or character literal
-  Byte star_ = 0;   // a block comment's last byte was '*'
+  Byte star_ = 0;   // how a block comment's bytes so far end, for a closing '/'
   char delim_[16];  // raw string delimiter
   std::uint8_t delim_len_ = 0;
   int raw_match_ = -1;  // delimiter bytes matched after ')' in a raw string body; -1: none

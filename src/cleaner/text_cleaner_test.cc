@@ -90,6 +90,8 @@ const Case kCases[] = {
     {"slash_star_slash_is_no_comment", "b", "a /*/ b */ c↵", "a  c↵"},
     {"line_comment_inside_kept_block", "", "/* a // b */↵int x;↵", "/* a // b */↵int x;↵"},
     {"no_opener_formed_by_removal", "b", "//**/*x", ""},
+    {"closer_split_by_splices", "b", "a /* x *\\↵\\␊/ b↵", "a  b↵"},
+    {"opener_star_is_no_closer_star", "b", "a /*\\↵/ b */ c", "a  c"},
 
     // A removed block comment keeps tokens apart.
     {"comment_between_words", "b", "int/**/x", "int x"},
