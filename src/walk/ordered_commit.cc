@@ -1,11 +1,45 @@
 #include "walk/ordered_commit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <span>
+#include <thread>
 
 #include "platform/file.h"
 #include "walk/failure_text.h"
 
 namespace gorvane {
+
+namespace {
+
+// Replacing a file frees the original's blocks, which on some file systems waits on
+// the disk (ext4 mounted with discard: milliseconds a file). Parts of a batch
+// replaced by threads of their own overlap those waits.
+constexpr std::size_t kCommitThreads = 4;
+constexpr std::size_t kMinFilesPerThread = 16;
+
+// False when some part failed; its rewrites that were not replaced still need a commit.
+bool CommitInParts(std::span<PreparedRewrite> batch) {
+  const std::size_t parts =
+      std::clamp<std::size_t>(batch.size() / kMinFilesPerThread, 1, kCommitThreads);
+  const std::size_t per = (batch.size() + parts - 1) / parts;
+  std::atomic<bool> ok{true};
+  auto commit = [&ok](std::span<PreparedRewrite> part) {
+    try {
+      CommitRewrites(part);
+    } catch (...) {
+      ok = false;
+    }
+  };
+  std::vector<std::jthread> threads;
+  for (std::size_t at = per; at < batch.size(); at += per)
+    threads.emplace_back(commit, batch.subspan(at, std::min(per, batch.size() - at)));
+  commit(batch.first(std::min(per, batch.size())));
+  threads.clear();
+  return ok;
+}
+
+}  // namespace
 
 OrderedCommit::OrderedCommit(const WalkSettings& settings, WalkObserver* observer, WalkSummary* summary)
     : settings_(settings), observer_(observer), summary_(summary) {}
@@ -38,7 +72,7 @@ void OrderedCommit::Failure(const std::string& path, const std::string& text) {
 }
 
 void OrderedCommit::Add(Step step) {
-  if (batch_.empty()) {
+  if (batch_.empty() && !flying_.joinable()) {
     Carry(step);
   } else {
     steps_.push_back(std::move(step));
@@ -83,22 +117,38 @@ void OrderedCommit::Carry(Step& step) {
 }
 
 void OrderedCommit::Flush() {
-  std::exception_ptr failure;
-  if (!batch_.empty()) {
-    try {
-      CommitRewrites(std::span<PreparedRewrite>(batch_));
-    } catch (...) {
-      failure = std::current_exception();
-    }
+  Land();
+  if (batch_.empty()) {
+    for (Step& step : steps_) Carry(step);
+    steps_.clear();
+    return;
   }
+  flying_steps_ = std::move(steps_);
+  flying_batch_ = std::move(batch_);
+  steps_.clear();
+  batch_.clear();
+  batch_bytes_ = 0;
+  flying_ = std::jthread([this] { flying_ok_ = CommitInParts(flying_batch_); });
+}
+
+void OrderedCommit::Finish() {
+  Flush();
+  Land();
+}
+
+void OrderedCommit::Land() {
+  if (!flying_.joinable()) return;
+  flying_.join();
+  flying_ = std::jthread();
+  std::vector<PreparedRewrite>& batch = flying_batch_;
   // After a failing batch, files not yet in place are tried one by one, so that the
   // failure is pinned on its own file and, with keep_going, the others still land.
-  std::vector<std::exception_ptr> failed(batch_.size());
-  if (failure) {
-    for (std::size_t i = 0; i < batch_.size(); ++i) {
-      if (!batch_[i].needs_commit()) continue;
+  std::vector<std::exception_ptr> failed(batch.size());
+  if (!flying_ok_) {
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      if (!batch[i].needs_commit()) continue;
       try {
-        CommitRewrites(std::span<PreparedRewrite>(&batch_[i], 1));
+        CommitRewrites(std::span<PreparedRewrite>(&batch[i], 1));
       } catch (...) {
         failed[i] = std::current_exception();
         if (!settings_.keep_going) break;
@@ -106,25 +156,29 @@ void OrderedCommit::Flush() {
     }
   }
   std::exception_ptr first;
-  for (Step& step : steps_) {
-    if (step.kind == Step::kFile && step.in_batch) {
+  for (Step& step : flying_steps_) {
+    const bool batched = step.kind == Step::kFile && step.in_batch;
+    if (first) {
+      // Behind the first failure only files that another part put in place are told;
+      // nothing else is done.
+      if (batched && !batch[step.rewrite].needs_commit()) Carry(step);
+      continue;
+    }
+    if (batched) {
       if (std::exception_ptr& f = failed[step.rewrite]) {
         if (!settings_.keep_going) {
           first = f;
-          break;
+          continue;
         }
         step.kind = Step::kFailure;
         step.text = FailureText(f, step.path);
-      } else if (batch_[step.rewrite].needs_commit()) {
-        // Behind the first failure: left as it was.
-        break;
       }
     }
     Carry(step);
   }
-  steps_.clear();
-  batch_.clear();  // drops any rewrite left behind a failure, removing its temporary
-  batch_bytes_ = 0;
+  flying_steps_.clear();
+  batch.clear();  // drops any rewrite left behind a failure, removing its temporary
+  flying_ok_ = true;
   if (first) std::rethrow_exception(first);
 }
 

@@ -1,11 +1,14 @@
 // The back end of the walk: takes its results in walk order and holds each back until
 // every file cleaned before it is in place, so that cleaned files are committed in
 // batches (one file-system sync per batch) and the observer still hears walk order.
+// A batch is committed on a thread of its own while the next one fills; everything
+// else, the observer's calls included, happens on the caller's thread.
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cleaner/source_file.h"
@@ -29,10 +32,12 @@ class OrderedCommit {
 
   // Whether the batch should be committed now.
   bool full() const { return batch_.size() >= kMaxBatchFiles || batch_bytes_ >= kMaxBatchBytes; }
-  bool idle() const { return steps_.empty(); }
-  // Commits the batch, then carries out and reports what waited behind it. Without
+  bool idle() const { return steps_.empty() && !flying_.joinable(); }
+  // Lands the batch in flight, if any, and starts committing this one. Without
   // keep_going, a failing commit is thrown after everything before it was done.
   void Flush();
+  // Commits and lands everything held; throws as Flush.
+  void Finish();
 
  private:
   struct Step {
@@ -46,6 +51,8 @@ class OrderedCommit {
   };
   void Add(Step step);
   void Carry(Step& step);
+  // Waits for the batch in flight, then carries out and reports its steps.
+  void Land();
 
   const WalkSettings& settings_;
   WalkObserver* observer_;
@@ -53,6 +60,11 @@ class OrderedCommit {
   std::vector<Step> steps_;
   std::vector<PreparedRewrite> batch_;
   std::uint64_t batch_bytes_ = 0;
+  // The batch being committed, with the steps that wait for it.
+  std::vector<Step> flying_steps_;
+  std::vector<PreparedRewrite> flying_batch_;
+  bool flying_ok_ = true;
+  std::jthread flying_;  // last: joined before the batch it works on goes
 };
 
 }  // namespace gorvane

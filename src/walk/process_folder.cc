@@ -164,7 +164,7 @@ WalkSummary Pipeline::Run() {
     if (!got) {
       lock.unlock();
       // Nothing new for a while: put what is prepared in place rather than hold it.
-      if (!commit.idle()) commit.Flush();
+      if (!commit.idle()) commit.Finish();
       if (observer_) observer_->OnProgress(found_);
       continue;
     }
@@ -187,7 +187,7 @@ WalkSummary Pipeline::Run() {
         commit.Temporaries(std::move(step.paths));
         break;
       case WalkStep::kError:
-        commit.Flush();
+        commit.Finish();
         std::rethrow_exception(step.error);
       case WalkStep::kClean:
         if (!step.error) {
@@ -197,7 +197,7 @@ WalkSummary Pipeline::Run() {
         } else {
           // Everything before the first failure counts; nothing after it starts.
           StopAll();
-          commit.Flush();
+          commit.Finish();
           std::rethrow_exception(step.error);
         }
         break;
@@ -205,7 +205,7 @@ WalkSummary Pipeline::Run() {
     if (commit.full()) commit.Flush();
     if (observer_) observer_->OnProgress(found_);
   }
-  commit.Flush();
+  commit.Finish();
   if (observer_) observer_->OnProgress(found_);
   return summary;
 }

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Times `gorvane` on trees of real C and C++ sources (the .c, .cc, .cpp, .h and .hpp
+# files under /usr/include and /usr/src, copied over and over, half of the copies
+# with CR LF line ends) against copying the tree and syncing it (the floor) and
+# against gcc's comment stripping, file by file. Every timed run starts from a fresh,
+# synced copy of the uncleaned tree. gorvane runs with --headers, so that it cleans
+# every file of the tree, as the copy copies and gcc strips every file. Prints each time as a ratio to the floor, then
+# the peak memory of gorvane at several job counts.
+#
+#   bench/tree_bench.sh [SIZE...]      sizes in trees of 1x (3 copies, >= 20,000 files
+#                                      and >= 200 MB here); default: 1 2 4
+# Environment: TREE_BENCH_DIR (scratch, default /tmp/gorvane-tree-bench; needs about
+# 3 GB for size 4), TREE_BENCH_RUNS (timed runs per command, default 3),
+# TREE_BENCH_GCC_EVERY (gcc runs on every Nth file and its time is scaled up by bytes,
+# default 10), GORVANE (a built binary; otherwise one is built here).
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+scratch=${TREE_BENCH_DIR:-/tmp/gorvane-tree-bench}
+runs=${TREE_BENCH_RUNS:-3}
+gcc_every=${TREE_BENCH_GCC_EVERY:-10}
+copies_per_size=${TREE_BENCH_COPIES:-3}  # copies in a 1x tree
+[[ $# -gt 0 ]] || set -- 1 2 4
+
+if [[ -z ${GORVANE:-} ]]; then
+  cmake -S "$repo" -B "$repo/build/tree-bench" -DCMAKE_BUILD_TYPE=Release -DGORVANE_TESTS=OFF >/dev/null
+  cmake --build "$repo/build/tree-bench" --target gorvane -j "$(nproc)" >/dev/null
+  GORVANE=$repo/build/tree-bench/src/cli/gorvane
+fi
+mkdir -p "$scratch"
+
+# One LF copy of the sources, and the same in CR LF.
+base=$scratch/base
+if [[ ! -f $base/.done ]]; then
+  rm -rf "$base"
+  mkdir -p "$base/lf" "$base/crlf"
+  find /usr/include /usr/src -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) \
+    -print0 | tar --null -T - -cf - 2>/dev/null | tar -xf - -C "$base/lf"
+  cp -r "$base/lf/." "$base/crlf"
+  find "$base/crlf" -type f -print0 | xargs -0 perl -pi -e 's/(?<!\r)\n/\r\n/'
+  touch "$base/.done"
+fi
+
+# Peak resident memory (KiB) of one gorvane run on a fresh copy of $1 with $2 jobs.
+peak_rss() {
+  rm -rf "$scratch/run" && cp -r "$1" "$scratch/run" && sync
+  /usr/bin/time -v "$GORVANE" --yes --quiet --headers -j "$2" "$scratch/run" 2>&1 >/dev/null |
+    awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+summary=()
+for size in "$@"; do
+  tree=$scratch/tree-$size
+  if [[ ! -f $tree/.done ]]; then
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    for ((i = 0; i < size * copies_per_size; i++)); do
+      if ((i % 2)); then form=crlf; else form=lf; fi
+      cp -r "$base/$form" "$tree/copy$i"
+    done
+    touch "$tree/.done"
+  fi
+  files=$(find "$tree" -type f ! -name .done | wc -l)
+  bytes=$(find "$tree" -type f ! -name .done -printf '%s\n' | awk '{s += $1} END {print s}')
+
+  # gcc is slow enough that it runs on a sample; its time is scaled by the bytes.
+  list=$scratch/gcc-sample-$size.txt
+  (cd "$tree" && find . -type f ! -name .done | sort | awk -v n="$gcc_every" 'NR % n == 0') >"$list"
+  sample_bytes=$(cd "$tree" && tr '\n' '\0' <"$list" | xargs -0 stat -c %s | awk '{s += $1} END {print s}')
+
+  fresh="rm -rf $scratch/run && cp -r $tree $scratch/run && sync"
+  json=$scratch/hyperfine-$size.json
+  echo "== tree ${size}x: $files files, $((bytes / 1000000)) MB; gcc on $(wc -l <"$list") files, $((sample_bytes / 1000000)) MB"
+  hyperfine --style basic --runs "$runs" --export-json "$json" \
+    -n floor --prepare "rm -rf $scratch/run && sync" "cp -r $tree $scratch/run && sync" \
+    -n gorvane-j1 --prepare "$fresh" "$GORVANE --yes --quiet --headers -j1 $scratch/run" \
+    -n gorvane --prepare "$fresh" "$GORVANE --yes --quiet --headers $scratch/run" \
+    -n gcc-sample --prepare "$fresh" "bash $repo/bench/gcc_strip_loop.sh $scratch/run $list"
+
+  rss="j1 $(peak_rss "$tree" 1) KiB, j$(nproc) $(peak_rss "$tree" "$(nproc)") KiB, j16 $(peak_rss "$tree" 16) KiB"
+  summary+=("$(python3 - "$json" "$bytes" "$sample_bytes" "$size" "$rss" <<'PY'
+import json, sys
+data, total, sample, size, rss = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+t = {r["command"]: r["mean"] for r in json.load(open(data))["results"]}
+floor = t["floor"]
+gcc = t["gcc-sample"] * total / sample
+print(f"{size}x: floor {floor:.2f} s | gorvane -j1 {t['gorvane-j1']:.2f} s = {t['gorvane-j1'] / floor:.2f} x floor"
+      f" | gorvane {t['gorvane']:.2f} s = {t['gorvane'] / floor:.2f} x floor"
+      f" | gcc (scaled from sample) {gcc:.1f} s = {gcc / floor:.1f} x floor, {gcc / t['gorvane']:.0f} x gorvane"
+      f"\n    peak RSS: {rss}")
+PY
+)")
+done
+rm -rf "$scratch/run"
+echo
+echo "== ratios to the floor (cp -r + sync)"
+printf '%s\n' "${summary[@]}"
