@@ -99,7 +99,9 @@ TEST_F(MainDialog, OpensWithProcessHiddenBoxesClearFocusOnOpenAndTheTitleFont) {
     for (int id : {IDC_STATUS, IDC_BANNER, IDC_OPEN, IDC_INCLUDE_HEADERS}) {
       EXPECT_NE(reinterpret_cast<HFONT>(::SendDlgItemMessageA(main(), id, WM_GETFONT, 0, 0)), title_font) << id;
     }
-    EXPECT_NE(::SendMessageA(main(), WM_GETICON, ICON_BIG, 0), 0);
+    LRESULT icon = ::SendMessageA(main(), WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(icon, 0);
+    EXPECT_EQ(::SendMessageA(main(), WM_QUERYDRAGICON, 0, 0), icon);
     EXPECT_TRUE(g_szFolder[0] == '\0');
     dialog_.EndDialog(IDCANCEL);
   }});

@@ -167,11 +167,13 @@ TEST_F(Process, AReadOnlyFileEndsTheRunWithOneBoxAndTheDialogStaysUsable) {
   std::string status_after;
   bool process_after = false;
   std::size_t boxes_after_first = 0;
+  HWND shown = nullptr;
   Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }),
        [&] {
          status_after = ItemText(main(), IDC_STATUS);
          process_after = Visible(IDC_PROCESS);
          boxes_after_first = boxes.boxes().size();
+         shown = main();
          ::SetFileAttributesA(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
        },
        ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
@@ -179,6 +181,7 @@ TEST_F(Process, AReadOnlyFileEndsTheRunWithOneBoxAndTheDialogStaysUsable) {
   const RecordedBox& box = boxes.boxes()[0];
   EXPECT_EQ(box.style, static_cast<UINT>(MB_ICONSTOP));
   EXPECT_EQ(box.caption, AfxGetAppName());
+  EXPECT_EQ(box.owner, shown);
   EXPECT_EQ(box.text, Gbk("对 ") + locked + Gbk(" 的访问被拒绝。"));
   EXPECT_EQ(status_after, root_);
   EXPECT_TRUE(process_after);

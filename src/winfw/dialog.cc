@@ -124,8 +124,7 @@ void CDialog::CenterOnOwner() {
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CDialog::OnCommand(WPARAM wparam, LPARAM lparam) {
-  (void)lparam;
+bool CDialog::OnCommand(WPARAM wparam) {
   UINT id = LOWORD(wparam);
   UINT code = HIWORD(wparam);
   if (OnCmdMsg(id, code)) return true;
@@ -134,7 +133,7 @@ bool CDialog::OnCommand(WPARAM wparam, LPARAM lparam) {
   return app != nullptr && app->OnCmdMsg(id, code);
 }
 
-bool CDialog::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+bool CDialog::OnWndMsg(UINT message, WPARAM wparam, LRESULT* result) {
   switch (message) {
     case WM_INITDIALOG: {
       BOOL default_focus = OnInitDialog();
@@ -151,10 +150,10 @@ bool CDialog::OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* resu
     }
     case WM_COMMAND:
       *result = TRUE;
-      return OnCommand(wparam, lparam);
+      return OnCommand(wparam);
     case WM_HELP:
       *result = TRUE;
-      OnCommand(ID_HELP, 0);
+      OnCommand(ID_HELP);
       return true;
     default:
       break;
@@ -190,7 +189,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM wparam, L
   bool handled;
   // Nothing may unwind through the system's dialog code: every failure ends here.
   try {
-    handled = self->OnWndMsg(message, wparam, lparam, &result);
+    handled = self->OnWndMsg(message, wparam, &result);
   } catch (const CException& failure) {
     result = HandleFailedMessage(window, message, lparam, failure);
     handled = true;

@@ -50,8 +50,8 @@ class CDialog : public CWnd {
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   // Dispatches one message; false leaves it to the system.
-  bool OnWndMsg(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
-  bool OnCommand(WPARAM wparam, LPARAM lparam);
+  bool OnWndMsg(UINT message, WPARAM wparam, LRESULT* result);
+  bool OnCommand(WPARAM wparam);
   void CenterOnOwner();
 
   UINT m_nIDTemplate;

@@ -2,6 +2,7 @@
 
 #include "errors/failure.h"
 #include "errors/string_table.h"
+#include "winfw/guard.h"
 #include "winfw/report.h"
 
 namespace gorvane {
@@ -56,7 +57,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // message loop follows it.
     app->InitInstance();
   } catch (const gorvane::CException& e) {
-    gorvane::ReportFailure(e, MB_ICONSTOP, 0);
+    // Start-up itself raises nothing; should it ever, the user hears of it once.
+    if (UINT style = gorvane::ReportStyleFor(e)) gorvane::ReportFailure(e, style, 0);
   }
   return app->ExitInstance();
 }
