@@ -34,7 +34,7 @@ class Process : public DialogTest {
  protected:
   Process() {
     dialog_.m_pWalkObserver = &watcher_;
-    root_ = MakeFolder("tree");
+    root_ = MakeFolder(Gbk("源代码"));  // a path in code page 936 all the way through
     ::CreateDirectoryA((root_ + "\\sub").c_str(), nullptr);
     WriteFile(root_ + "\\a.c", kCommented);
     WriteFile(root_ + "\\sub\\b.CPP", kCommented);
