@@ -72,6 +72,7 @@ struct TextCleaner::Scanner {
       case 2: return FindN<2>(p, end);
       case 4: return FindN<4>(p, end);
       case 5: return FindN<5>(p, end);
+      case 6: return FindN<6>(p, end);
       case 7: return FindN<7>(p, end);
       case 8: return FindN<8>(p, end);
       case 9: return FindN<9>(p, end);
@@ -91,6 +92,50 @@ struct TextCleaner::Scanner {
     return p;
 #endif
   }
+
+#if defined(__SSE2__)
+  // Stop bytes among the 64 bytes at p, one bit each.
+  template <std::size_t... I>
+  [[gnu::always_inline]] std::uint64_t Mask64(const unsigned char* p, std::index_sequence<I...>) const {
+    const __m128i high_mask = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
+    const __m128i w[] = {want[I]...};
+    std::uint64_t bits = 0;
+    for (int b = 0; b < 4; ++b) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
+      const __m128i hit = _mm_or_si128(_mm_and_si128(x, high_mask), (... | _mm_cmpeq_epi8(x, w[I])));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * b);
+    }
+    return bits;
+  }
+#endif
+
+  // Finds stops in code, where they come every few bytes: each 64-byte block is
+  // classified once and its stops are then taken one by one from the bit mask.
+  template <int N>
+  class BlockFinder {
+   public:
+    explicit BlockFinder(const Scanner& scan) : scan_(scan) {}
+    [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+      for (;;) {
+        if (p >= block_ && p < block_ + 64) {
+          const std::uint64_t rest = bits_ >> (p - block_);
+          if (rest != 0) return p + __builtin_ctzll(rest);
+          p = block_ + 64;
+        }
+        if (end - p < 64) break;
+        block_ = p;
+        bits_ = scan_.Mask64(p, std::make_index_sequence<N>{});
+      }
+#endif
+      return scan_.Find<N>(p, end);
+    }
+
+   private:
+    const Scanner& scan_;
+    const unsigned char* block_ = nullptr;
+    std::uint64_t bits_ = 0;
+  };
 
 #if defined(__SSE2__)
   template <int N>
@@ -220,6 +265,11 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
   squote_scan_ = &s[3];
+  switch (comment_scan_->count) {
+    case 2: kept_comment_run_ = &TextCleaner::KeptCommentRunN<2>; break;
+    case 5: kept_comment_run_ = &TextCleaner::KeptCommentRunN<5>; break;
+    default: kept_comment_run_ = &TextCleaner::KeptCommentRunN<6>; break;
+  }
 }
 
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
@@ -424,11 +474,12 @@ template <int N>
 const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
   const Scanner& scan = *code_scan_;
+  Scanner::BlockFinder<N> finder(scan);
   while (p < end) {
-    const Byte* q = scan.Find<N>(p, end);
+    const Byte* q = finder.Find(p, end);
     // A lone space between two code bytes stays whatever the options: it is
     // written with the run around it instead of stopping there.
-    while (q > p && q + 1 < end && *q == ' ' && !scan.table[q[1]]) q = scan.Find<N>(q + 1, end);
+    while (q > p && q + 1 < end && *q == ' ' && !scan.table[q[1]]) q = finder.Find(q + 1, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) return q;
     const Byte c = *q;
@@ -796,9 +847,18 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
       }
     }
   }
-  // A kept comment: its text goes through the whitespace rules like code.
+  return (this->*kept_comment_run_)(p, end, out);
+}
+
+// A kept comment: its text goes through the whitespace rules like code.
+template <int N>
+const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out) {
+  const Byte* const from = p;
+  const Scanner& scan = *comment_scan_;
+  Scanner::BlockFinder<N> finder(scan);
   for (;;) {
-    const Byte* q = comment_scan_->Find(p, end);
+    const Byte* q = finder.Find(p, end);
+    while (q > p && q + 1 < end && *q == ' ' && !scan.table[q[1]]) q = finder.Find(q + 1, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) {
       star_ = static_cast<Byte>(StarTail(from, end, star_));
@@ -816,12 +876,15 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
         }
         break;
       case '\t':
-        changed_ = true;
-        Spaces(1, out);
+      case ' ': {
+        const Byte* r = q + 1;
+        bool tab = c == '\t';
+        while (r < end && (*r == ' ' || *r == '\t')) tab |= *r++ == '\t';
+        if (tab) changed_ = true;
+        Spaces(static_cast<std::uint64_t>(r - q), out);
+        q = r - 1;
         break;
-      case ' ':
-        Spaces(1, out);
-        break;
+      }
       case '\r':
         star_ = static_cast<Byte>(StarTail(from, q + 1, star_));
         lex_ = Lex::kBlockCR;

@@ -49,6 +49,9 @@ class TextCleaner {
   template <int N>
   const Byte* CodeRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*code_run_)(const Byte*, const Byte*, OutBuffer&);
+  template <int N>
+  const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
   const Byte* LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* BlockCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* QuotedRun(const Byte* p, const Byte* end, OutBuffer& out);
