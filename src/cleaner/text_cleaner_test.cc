@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "cleaner/clean_text.h"
@@ -41,6 +42,8 @@ struct Case {
   std::string expected;
   unsigned codepage = 936;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class CleanTextCase : public ::testing::TestWithParam<Case> {};
 
