@@ -102,7 +102,7 @@ TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
   EXPECT_EQ(focus, ok);
 }
 
-// Boxes ticked after the dialog opened count for the run at once (U1): headers are
+// Boxes ticked after the dialog opened count for the run at once: headers are
 // cleaned and archives deleted in the very first run.
 TEST_F(Process, EnterConfirmsAndTheRunCleansTheTreeWithTheBoxesAsShown) {
   BoxRecorder boxes;
@@ -141,7 +141,7 @@ TEST_F(Process, UnticksBeforeTheRunCountToo) {
 }
 
 // A folder without a file-system path leaves g_szFolder empty: Process walks nothing
-// and asks for a folder again (U2).
+// and asks for a folder again.
 TEST_F(Process, WithNoFolderWalksNothingAndShowsTheInstructionAgain) {
   BoxRecorder boxes;
   std::string status_chosen, status_after;
