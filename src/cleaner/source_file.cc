@@ -122,13 +122,6 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   return PassEnd::kDone;
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 0 && !platform::IsPathSeparator(path[end - 1])) --end;
-  if (end == 0) return ".";
-  return path.substr(0, end);
-}
-
 }  // namespace
 
 PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
@@ -162,17 +155,10 @@ void CommitRewrites(std::span<PreparedRewrite> rewrites) {
   for (PreparedRewrite& r : rewrites)
     if (r.needs_commit()) r.impl_->temp.Close();
 
-  // One sync for each file system that holds a temporary.
-  std::vector<std::uint64_t> synced;
-  for (PreparedRewrite& r : rewrites) {
-    if (!r.needs_commit()) continue;
-    std::string folder = FolderOf(r.impl_->temp_path);
-    platform::FolderId id;
-    bool known = platform::GetFolderId(folder, &id);
-    if (known && std::find(synced.begin(), synced.end(), id.device) != synced.end()) continue;
-    platform::SyncFileSystemOf(r.impl_->temp_path);
-    if (known) synced.push_back(id.device);
-  }
+  std::vector<std::string> temps;
+  for (PreparedRewrite& r : rewrites)
+    if (r.needs_commit()) temps.push_back(r.impl_->temp_path);
+  platform::SyncFilesToDisk(temps);
 
   for (PreparedRewrite& r : rewrites) {
     if (!r.needs_commit()) continue;

@@ -7,9 +7,13 @@
 #include <string>
 
 #include "errors/string_table.h"
+#include "platform/text.h"
 
 namespace gorvane {
 namespace {
+
+// The texts users see: UTF-8 here, the ANSI code page on Windows.
+std::string Shown(const char* utf8) { return platform::UserTextFromUtf8(utf8); }
 
 TEST(FileExceptionText, EveryCauseNamesTheFile) {
   struct Case {
@@ -34,12 +38,12 @@ TEST(FileExceptionText, EveryCauseNamesTheFile) {
       {14, "试图访问 x.c 时超过它的结尾。"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(CFileException(c.cause, -1, "x.c").Text(), c.text) << "cause " << c.cause;
+    EXPECT_EQ(CFileException(c.cause, -1, "x.c").Text(), Shown(c.text)) << "cause " << c.cause;
   }
 }
 
 TEST(FileExceptionText, EmptyNameIsUnnamedFile) {
-  EXPECT_EQ(CFileException(5, 5, "").Text(), "对 未命名的文件 的访问被拒绝。");
+  EXPECT_EQ(CFileException(5, 5, "").Text(), Shown("对 未命名的文件 的访问被拒绝。"));
 }
 
 TEST(FileExceptionText, EveryPercentOneIsReplaced) {
@@ -54,20 +58,20 @@ TEST(FailureText, CutToTheBufferAndZeroTerminated) {
   ASSERT_TRUE(e.GetErrorMessage(buffer, sizeof buffer));
   EXPECT_EQ(buffer[511], '\0');
   EXPECT_EQ(std::string(buffer), e.Text().substr(0, 511));
-  EXPECT_EQ(e.Text().size(), std::string("没有找到 。").size() + 600);
+  EXPECT_EQ(e.Text().size(), Shown("没有找到 。").size() + 600);
 
   char tiny[4] = {'z', 'z', 'z', 'z'};
   ASSERT_TRUE(CMemoryException().GetErrorMessage(tiny, sizeof tiny));
-  EXPECT_EQ(std::string(tiny), std::string("内存不足。").substr(0, 3));
+  EXPECT_EQ(std::string(tiny), Shown("内存不足。").substr(0, 3));
   EXPECT_TRUE(CMemoryException().GetErrorMessage(tiny, 0));
-  EXPECT_EQ(tiny[0], "内"[0]);  // a zero-size buffer is not written
+  EXPECT_EQ(tiny[0], Shown("内")[0]);  // a zero-size buffer is not written
 }
 
 TEST(FailureText, SimpleKinds) {
-  EXPECT_EQ(CMemoryException().Text(), "内存不足。");
-  EXPECT_EQ(CInvalidArgException().Text(), "遇到不适当的参数。");
-  EXPECT_EQ(CNotSupportedException().Text(), "试图执行的操作不受支持。");
-  EXPECT_EQ(CResourceException().Text(), "所需资源不可用。");
+  EXPECT_EQ(CMemoryException().Text(), Shown("内存不足。"));
+  EXPECT_EQ(CInvalidArgException().Text(), Shown("遇到不适当的参数。"));
+  EXPECT_EQ(CNotSupportedException().Text(), Shown("试图执行的操作不受支持。"));
+  EXPECT_EQ(CResourceException().Text(), Shown("所需资源不可用。"));
   char buffer[16] = "x";
   EXPECT_FALSE(CUserException().GetErrorMessage(buffer, sizeof buffer));
   EXPECT_STREQ(buffer, "");

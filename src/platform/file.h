@@ -54,9 +54,9 @@ std::string ResolveForRewrite(const std::string& path);
 void ReplaceFileAtomically(const std::string& source, const std::string& target);
 // Removes a file; reports success, never throws.
 bool RemoveFile(const std::string& path);
-// Puts all written data of the file system holding `path` on disk (one call for a
-// whole batch of files).
-void SyncFileSystemOf(const std::string& path);
+// Puts the written data of these closed files on disk: one sync for each file
+// system that holds them where the platform can, else one for each file.
+void SyncFilesToDisk(const std::vector<std::string>& paths);
 
 struct DirEntry {
   std::string name;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -153,6 +154,8 @@ void ReplaceFileAtomically(const std::string& source, const std::string& target)
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
+namespace {
+
 void SyncFileSystemOf(const std::string& path) {
   std::string folder = FolderOf(path);
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -166,6 +169,19 @@ void SyncFileSystemOf(const std::string& path) {
   int error = errno;
   ::close(fd);
   if (rc != 0) ThrowErrno(error, folder);
+}
+
+}  // namespace
+
+void SyncFilesToDisk(const std::vector<std::string>& paths) {
+  std::vector<dev_t> synced;
+  for (const std::string& path : paths) {
+    struct stat st;
+    const bool known = ::stat(path.c_str(), &st) == 0;
+    if (known && std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    SyncFileSystemOf(path);
+    if (known) synced.push_back(st.st_dev);
+  }
 }
 
 DirReader::~DirReader() { Close(); }

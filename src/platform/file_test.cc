@@ -110,9 +110,9 @@ TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
   ReplaceFileAtomically(a, b);
   EXPECT_EQ(Slurp(b), "new");
   EXPECT_FALSE(fs::exists(a));
+  EXPECT_NO_THROW(SyncFilesToDisk({b, b}));
   EXPECT_TRUE(RemoveFile(b));
   EXPECT_FALSE(RemoveFile(b));
-  EXPECT_NO_THROW(SyncFileSystemOf(a));
 }
 
 TEST_F(FileTest, DirReaderListsEntriesAndFolderIds) {

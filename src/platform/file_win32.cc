@@ -148,15 +148,18 @@ bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) !=
 
 // Flushing a whole volume needs an administrator; flushing the file itself does not,
 // and it is the file whose data must be on disk before it replaces an original.
-void SyncFileSystemOf(const std::string& path) {
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
-  BOOL flushed = ::FlushFileBuffers(h);
-  DWORD error = ::GetLastError();
-  ::CloseHandle(h);
-  if (!flushed) ThrowWin32(error, path);
+// A whole volume can only be flushed by an administrator, so each file is flushed.
+void SyncFilesToDisk(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+    BOOL flushed = ::FlushFileBuffers(h);
+    DWORD error = ::GetLastError();
+    ::CloseHandle(h);
+    if (!flushed) ThrowWin32(error, path);
+  }
 }
 
 DirReader::~DirReader() { Close(); }

@@ -17,4 +17,7 @@ bool SystemMessageText(long code, std::string* text);
 // (on Windows, by the system's own mapping).
 std::string LowerCasePath(const std::string& path, unsigned codepage);
 
+// A UTF-8 text in the encoding users see (as LoadResourceString gives it).
+std::string UserTextFromUtf8(const std::string& utf8);
+
 }  // namespace gorvane::platform

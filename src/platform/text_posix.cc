@@ -45,4 +45,6 @@ std::string LowerCasePath(const std::string& path, unsigned codepage) {
   return out;
 }
 
+std::string UserTextFromUtf8(const std::string& utf8) { return utf8; }
+
 }  // namespace gorvane::platform

@@ -34,4 +34,16 @@ std::string LowerCasePath(const std::string& path, unsigned codepage) {
   return out;
 }
 
+std::string UserTextFromUtf8(const std::string& utf8) {
+  if (utf8.empty()) return utf8;
+  const int n = static_cast<int>(utf8.size());
+  const int wide_len = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, wide.data(), wide_len);
+  const int len = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(len), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, out.data(), len, nullptr, nullptr);
+  return out;
+}
+
 }  // namespace gorvane::platform
