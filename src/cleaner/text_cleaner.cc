@@ -309,6 +309,7 @@ void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
     for (std::uint64_t i = 0; i < n; ++i) out.Put(' ');
     last_ = Last::kSpace;
     last_glue_ = false;
+    last_backslash_ = false;
     return;
   }
   pending_spaces_ += n;
@@ -322,6 +323,7 @@ void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
   if (pending_spaces_ != 0) FlushSpaces(kind, out);
   last_ = kind;
   last_glue_ = false;
+  last_backslash_ = false;
   line_content_ = true;
 }
 
@@ -332,6 +334,7 @@ void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
     out.Write(bytes, n);
     last_ = Last::kSplice;
     last_glue_ = false;
+    last_backslash_ = false;
     return;
   }
   if (blank_ && !line_content_ && any_line_end_) {
@@ -343,7 +346,10 @@ void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
   line_content_ = false;
   last_ = Last::kLineEnd;
   last_glue_ = false;
+  last_backslash_ = false;
 }
+
+bool TextCleaner::SplicedHere() const { return last_ == Last::kCode && last_backslash_ && pending_spaces_ == 0; }
 
 void TextCleaner::RemovedLineComment() {
   changed_ = true;
@@ -364,6 +370,7 @@ void TextCleaner::RemovedBlockComment() {
   BeginToken(Last::kCode, out);
   out.Write(reinterpret_cast<const char*>(p), n);
   last_glue_ = p[n - 1] == '\\' || p[n - 1] == '\r';
+  last_backslash_ = p[n - 1] == '\\';
   if (!spaces_pending_ && p[n - 1] == ' ') last_ = Last::kSpace;
 }
 
@@ -576,7 +583,7 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
         if (keep_comment_) {
           CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         } else {
-          at_comment_ = {last_, last_glue_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
+          at_comment_ = {last_, last_glue_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
           comment_body_ = consumed_ + static_cast<std::uint64_t>(p + 1 - feed_begin_);
         }
         return p + 1;
@@ -628,6 +635,7 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       const bool whole = dbcs_->trail[c];
       CodeBytes(pair, whole ? 2 : 1, out);
       last_glue_ = false;  // a trail byte 0x5C is no backslash
+      last_backslash_ = false;
       if (word_ != Word::kNumber && word_ != Word::kNumberExp) StepWord(0x80);
       if (whole) {
         run_start_ = p + 1;
@@ -662,7 +670,7 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       lex_ = Lex::kBlock;
       if (c == '\n') {
         star_ = star_ == 3 ? 1 : 0;  // a '*' and a spliced line: the comment may still close
-        LineEnd("\r\n", 2, false, out);
+        LineEnd("\r\n", 2, SplicedHere(), out);
         return p + 1;
       }
       star_ = 0;
@@ -890,7 +898,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         lex_ = Lex::kBlockCR;
         return q + 1;
       case '\n':
-        LineEnd("\n", 1, false, out);
+        LineEnd("\n", 1, SplicedHere(), out);
         break;
       case ',':
         BeginToken(Last::kComma, out);
@@ -1002,6 +1010,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         // An unclosed comment is no comment to remove: give it back as it stands.
         last_ = at_comment_.last;
         last_glue_ = at_comment_.last_glue;
+        last_backslash_ = at_comment_.last_backslash;
         line_content_ = at_comment_.line_content;
         any_line_end_ = at_comment_.any_line_end;
         gap_ = at_comment_.gap;

@@ -40,7 +40,7 @@ class TextCleaner {
   struct Scanner;
   struct OutState {
     Last last;
-    bool last_glue, line_content, any_line_end, gap, changed;
+    bool last_glue, last_backslash, line_content, any_line_end, gap, changed;
     std::uint64_t pending_spaces;
   };
 
@@ -69,6 +69,9 @@ class TextCleaner {
   void Spaces(std::uint64_t n, OutBuffer& out);
   void BeginToken(Last kind, OutBuffer& out);
   void LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out);
+  // Whether a line end written now follows a backslash directly: a splice, which a
+  // kept comment keeps like code does, so no rule can join a '*' to a '/' across it.
+  bool SplicedHere() const;
   void RemovedLineComment();
   void RemovedBlockComment();
   void FlushSpaces(Last next, OutBuffer& out);
@@ -107,6 +110,7 @@ class TextCleaner {
   // Output side.
   Last last_;
   bool last_glue_ = false;  // the last code byte written ('\\' or a lone CR) would join a line end behind it
+  bool last_backslash_ = false;  // ... and it was '\\'
   bool line_content_ = false;    // something other than blanks since the last line end
   bool any_line_end_ = false;
   bool gap_ = false;             // a removed comment had a non-blank on its left

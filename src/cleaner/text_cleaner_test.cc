@@ -94,6 +94,7 @@ const Case kCases[] = {
     {"line_comment_inside_kept_block", "", "/* a // b */↵int x;↵", "/* a // b */↵int x;↵"},
     {"no_opener_formed_by_removal", "b", "//**/*x", ""},
     {"closer_split_by_splices", "b", "a /* x *\\↵\\␊/ b↵", "a  b↵"},
+    {"kept_comment_keeps_spliced_line", "le", "/* a *\\␊␊ /", "/* a *\\␊␊/"},
     {"opener_star_is_no_closer_star", "b", "a /*\\↵/ b */ c", "a  c"},
 
     // A removed block comment keeps tokens apart.
