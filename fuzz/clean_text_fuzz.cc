@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cleaner/clean_in_chunks.h"
 #include "cleaner/clean_text.h"
 #include "cleaner/reference_tokenizer.h"
 #include "cleaner/text_cleaner.h"
@@ -15,35 +16,7 @@ namespace {
 
 using gorvane::CleanOptions;
 using gorvane::DbcsTable;
-
-class StringOut : public gorvane::OutBuffer {
- public:
-  StringOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
-  void Drain() override {
-    text.append(data(), pending());
-    Rewind();
-  }
-  std::string text;
-
- private:
-  char window_[64];
-};
-
-std::string Clean(std::string_view text, const CleanOptions& options, const DbcsTable* dbcs, std::size_t chunk) {
-  gorvane::TextCleaner cleaner(options, dbcs);
-  StringOut out;
-  auto feed = [&](std::string_view part) {
-    for (std::size_t i = 0; i < part.size(); i += chunk)
-      cleaner.Feed(part.data() + i, std::min(chunk, part.size() - i), out);
-  };
-  feed(text);
-  if (!cleaner.Finish(out)) {
-    feed(text.substr(cleaner.replay_from()));
-    cleaner.Finish(out);
-  }
-  out.Drain();
-  return out.text;
-}
+using gorvane::test_support::CleanInChunks;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -67,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DbcsTable* dbcs = gorvane::DetectEncoding(text) == gorvane::TextEncoding::kUtf8
                               ? nullptr
                               : gorvane::DbcsTableFor(codepage);
-  const std::string whole = Clean(text, options, dbcs, text.size() + 1);
+  const std::string whole = CleanInChunks(text, options, dbcs, text.size() + 1);
   Check(whole.size() <= text.size());
   Check(whole == gorvane::CleanText(text, options, codepage));
-  Check(Clean(text, options, dbcs, chunk) == whole);
-  Check(Clean(whole, options, dbcs, whole.size() + 1) == whole);
+  Check(CleanInChunks(text, options, dbcs, chunk) == whole);
+  Check(CleanInChunks(whole, options, dbcs, whole.size() + 1) == whole);
   Check(gorvane::test_support::Tokenizer(whole, dbcs).Run() ==
         gorvane::test_support::Tokenizer(text, dbcs).Run());
   return 0;

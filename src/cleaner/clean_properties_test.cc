@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cleaner/clean_text.h"
+#include "cleaner/clean_in_chunks.h"
 #include "cleaner/reference_tokenizer.h"
 #include "cleaner/text_cleaner.h"
 
@@ -18,40 +19,8 @@ namespace {
 
 using test_support::Token;
 using test_support::Tokenizer;
+using test_support::CleanInChunks;
 
-// Collects output through a deliberately tiny window, so draining is exercised too.
-class StringOut : public OutBuffer {
- public:
-  StringOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
-  void Drain() override {
-    text.append(data(), pending());
-    Rewind();
-  }
-  std::string Take() {
-    Drain();
-    return std::move(text);
-  }
-  std::string text;
-
- private:
-  char window_[5];
-};
-
-std::string CleanInChunks(std::string_view text, const CleanOptions& options, const DbcsTable* dbcs,
-                          std::size_t chunk) {
-  TextCleaner cleaner(options, dbcs);
-  StringOut out;
-  auto feed = [&](std::string_view part) {
-    for (std::size_t i = 0; i < part.size(); i += chunk)
-      cleaner.Feed(part.data() + i, std::min(chunk, part.size() - i), out);
-  };
-  feed(text);
-  if (!cleaner.Finish(out)) {
-    feed(text.substr(cleaner.replay_from()));
-    cleaner.Finish(out);
-  }
-  return out.Take();
-}
 
 // ---------------------------------------------------------------------------
 // Generated texts, built from fragments that meet at every awkward boundary.

@@ -1,0 +1,48 @@
+// For tests: cleaning a text that is fed in pieces of a given size, through a tiny
+// output window so that draining is exercised too.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "cleaner/out_buffer.h"
+#include "cleaner/text_cleaner.h"
+
+namespace gorvane::test_support {
+
+// Collects output through a deliberately tiny window, so draining is exercised too.
+class StringOut : public OutBuffer {
+ public:
+  StringOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
+  void Drain() override {
+    text.append(data(), pending());
+    Rewind();
+  }
+  std::string Take() {
+    Drain();
+    return std::move(text);
+  }
+  std::string text;
+
+ private:
+  char window_[5];
+};
+
+inline std::string CleanInChunks(std::string_view text, const CleanOptions& options, const DbcsTable* dbcs,
+                          std::size_t chunk) {
+  TextCleaner cleaner(options, dbcs);
+  StringOut out;
+  auto feed = [&](std::string_view part) {
+    for (std::size_t i = 0; i < part.size(); i += chunk)
+      cleaner.Feed(part.data() + i, std::min(chunk, part.size() - i), out);
+  };
+  feed(text);
+  if (!cleaner.Finish(out)) {
+    feed(text.substr(cleaner.replay_from()));
+    cleaner.Finish(out);
+  }
+  return out.Take();
+}
+
+}  // namespace gorvane::test_support
