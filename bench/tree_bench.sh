@@ -4,8 +4,8 @@
 # with CR LF line ends) against copying the tree and syncing it (the floor) and
 # against gcc's comment stripping, file by file. Every timed run starts from a fresh,
 # synced copy of the uncleaned tree. gorvane runs with --headers, so that it cleans
-# every file of the tree, as the copy copies and gcc strips every file. Prints each time as a ratio to the floor, then
-# the peak memory of gorvane at several job counts.
+# every file of the tree, as the copy copies and gcc strips every file. Prints each
+# time as a ratio to the floor, then the peak memory of gorvane at several job counts.
 #
 #   bench/tree_bench.sh [SIZE...]      sizes in trees of 1x (3 copies, >= 20,000 files
 #                                      and >= 200 MB here); default: 1 2 4
@@ -49,7 +49,7 @@ peak_rss() {
 
 summary=()
 for size in "$@"; do
-  tree=$scratch/tree-$size
+  tree=$scratch/tree-$((size * copies_per_size))copies
   if [[ ! -f $tree/.done ]]; then
     rm -rf "$tree"
     mkdir -p "$tree"

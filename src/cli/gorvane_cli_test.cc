@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <map>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "cleaner/clean_text.h"
+#include "platform/scratch_folder.h"
 
 namespace {
 
@@ -24,12 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string kSource = "int a; // one\r\n\tint b; /* two */\r\n";
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string Read(const fs::path& p) { return gorvane::testing::ScratchFolder::Slurp(p.string()); }
 
 void Write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -43,14 +38,8 @@ struct Outcome {
   std::string out, err;
 };
 
-class CommandTest : public ::testing::Test {
+class CommandTest : public gorvane::testing::ScratchFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/gorvane_cli_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the binary with `args` (shell words), stdin from `input` or /dev/null.
   Outcome Run(const std::string& args, const std::string* input = nullptr) {
@@ -66,8 +55,6 @@ class CommandTest : public ::testing::Test {
     fs::remove(err);
     return o;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(CommandTest, ExitCodesAndStreams) {

@@ -64,6 +64,10 @@ class Pipeline {
   std::uint64_t claimed_ = 0;         // steps before it are taken by a worker
   bool walk_done_ = false;
   bool stop_ = false;                 // no new file may start
+  // Who sleeps: a wake-up is a system call, so nobody is woken who is not waiting.
+  unsigned idle_workers_ = 0;
+  bool walker_waits_ = false;
+  bool caller_waits_ = false;
   std::atomic<std::uint64_t> found_{0};
 };
 
@@ -86,14 +90,19 @@ void Pipeline::Walk() {
 bool Pipeline::Emit(WalkStep&& step) {
   if (step.kind == WalkStep::kClean || step.kind == WalkStep::kDelete) ++found_;
   std::unique_lock lock(mu_);
-  room_.wait(lock, [&] { return stop_ || next_ - head_ < window_limit_; });
+  if (!stop_ && next_ - head_ >= window_limit_) {
+    // Once full, the walker sleeps until half the window is free, not for every step.
+    walker_waits_ = true;
+    room_.wait(lock, [&] { return stop_ || next_ - head_ < window_limit_ / 2; });
+    walker_waits_ = false;
+  }
   if (stop_) return false;
   const bool is_file = step.kind == WalkStep::kClean;
   window_.push_back(Slot{.step = std::move(step), .ready = !is_file});
   ++next_;
-  if (is_file) {
+  if (is_file && idle_workers_ > 0) {
     work_.notify_one();
-  } else if (next_ - head_ == 1) {
+  } else if (!is_file && caller_waits_ && next_ - head_ == 1) {
     finished_.notify_one();
   }
   return true;
@@ -104,7 +113,9 @@ void Pipeline::Work() {
   for (;;) {
     // Steps that need no worker may have been taken from the front already.
     claimed_ = std::max(claimed_, head_);
+    ++idle_workers_;
     work_.wait(lock, [&] { return stop_ || claimed_ < next_ || walk_done_; });
+    --idle_workers_;
     claimed_ = std::max(claimed_, head_);
     if (stop_ || claimed_ == next_) return;
     Slot& slot = window_[claimed_++ - head_];
@@ -126,7 +137,8 @@ void Pipeline::Work() {
       work_.notify_all();
       room_.notify_all();
     }
-    finished_.notify_one();
+    // The caller only ever waits for the front step.
+    if (caller_waits_ && &slot == &window_.front()) finished_.notify_one();
   }
 }
 
@@ -157,10 +169,12 @@ WalkSummary Pipeline::Run() {
   constexpr auto kTick = std::chrono::milliseconds(100);
   for (;;) {
     std::unique_lock lock(mu_);
+    caller_waits_ = true;
     const bool got = finished_.wait_for(lock, kTick, [&] {
       return (!window_.empty() && window_.front().ready) || (walk_done_ && window_.empty()) ||
              (stop_ && !window_.empty() && head_ >= claimed_);
     });
+    caller_waits_ = false;
     if (!got) {
       lock.unlock();
       // Nothing new for a while: put what is prepared in place rather than hold it.
@@ -172,7 +186,7 @@ WalkSummary Pipeline::Run() {
     Slot slot = std::move(window_.front());
     window_.pop_front();
     ++head_;
-    room_.notify_one();
+    if (walker_waits_ && next_ - head_ < window_limit_ / 2) room_.notify_one();
     lock.unlock();
 
     WalkStep& step = slot.step;

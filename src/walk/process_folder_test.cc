@@ -10,10 +10,10 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "cleaner/clean_text.h"
 #include "errors/failure.h"
+#include "platform/scratch_folder.h"
 
 namespace gorvane {
 namespace {
@@ -24,12 +24,7 @@ const std::string kSource = "int a; // one\r\n\tint b; /* two */\r\n";
 
 std::string Cleaned(const std::string& text) { return CleanText(text, CleanOptions{}); }
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string Read(const fs::path& p) { return testing::ScratchFolder::Slurp(p.string()); }
 
 // "d3", "7.c": built by append, which GCC 12 does not misread as overlapping copies.
 std::string Numbered(const char* before, int n, const char* after) {
@@ -68,13 +63,8 @@ WalkSettings Settings(unsigned jobs, bool keep_going = false, bool dry_run = fal
   return s;
 }
 
-class ProcessFolderTest : public ::testing::Test {
+class ProcessFolderTest : public testing::ScratchFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/walk_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
   // rm copes with paths longer than the system's limit; std::filesystem does not.
   void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + root_.string() + "'").c_str()), 0); }
 
@@ -86,7 +76,7 @@ class ProcessFolderTest : public ::testing::Test {
     return found;
   }
 
-  fs::path root_;
+  const fs::path& root_ = dir_;
 };
 
 TEST_F(ProcessFolderTest, DecidesEachFileOfATree) {
