@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 
 const std::string kSource = "int a; // one\r\n\tint b; /* two */\r\n";
 
-std::string Read(const fs::path& p) { return gorvane::testing::ScratchFolder::Slurp(p.string()); }
 
 void Write(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -40,6 +39,7 @@ struct Outcome {
 
 class CommandTest : public gorvane::testing::ScratchFolder {
  protected:
+  static std::string Read(const fs::path& p) { return Slurp(p.string()); }
 
   // Runs the binary with `args` (shell words), stdin from `input` or /dev/null.
   Outcome Run(const std::string& args, const std::string* input = nullptr) {

@@ -24,8 +24,6 @@ const std::string kSource = "int a; // one\r\n\tint b; /* two */\r\n";
 
 std::string Cleaned(const std::string& text) { return CleanText(text, CleanOptions{}); }
 
-std::string Read(const fs::path& p) { return testing::ScratchFolder::Slurp(p.string()); }
-
 // "d3", "7.c": built by append, which GCC 12 does not misread as overlapping copies.
 std::string Numbered(const char* before, int n, const char* after) {
   return std::string(before).append(std::to_string(n)).append(after);
@@ -65,6 +63,7 @@ WalkSettings Settings(unsigned jobs, bool keep_going = false, bool dry_run = fal
 
 class ProcessFolderTest : public testing::ScratchFolder {
  protected:
+  static std::string Read(const fs::path& p) { return Slurp(p.string()); }
   // rm copes with paths longer than the system's limit; std::filesystem does not.
   void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + root_.string() + "'").c_str()), 0); }
 
