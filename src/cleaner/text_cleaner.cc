@@ -636,7 +636,12 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       CodeBytes(pair, whole ? 2 : 1, out);
       last_glue_ = false;  // a trail byte 0x5C is no backslash
       last_backslash_ = false;
-      if (word_ != Word::kNumber && word_ != Word::kNumberExp) StepWord(0x80);
+      // A double-byte character goes on a word like a letter that is no exponent.
+      if (word_ == Word::kNumberExp) {
+        word_ = Word::kNumber;
+      } else if (word_ != Word::kNumber) {
+        StepWord(0x80);
+      }
       if (whole) {
         run_start_ = p + 1;
         return p + 1;

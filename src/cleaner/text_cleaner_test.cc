@@ -133,6 +133,7 @@ const Case kCases[] = {
     {"gbk_trail_r_is_no_raw_prefix", "", "\x81R\"(\" // c↵", "\x81R\"(\" ↵"},
     {"bom_means_utf8", "", "\xEF\xBB\xBF// \x81\\↵x↵", "\xEF\xBB\xBF↵"},
     {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},
+    {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
 };
 
