@@ -46,7 +46,6 @@ enum class TextCleaner::Last : std::uint8_t { kStart, kSpace, kLineEnd, kSplice,
 // copied or skipped in bulk.
 struct TextCleaner::Scanner {
   bool table[256] = {};
-  unsigned char bytes[12] = {};
   int count = 0;
   bool high = false;  // every byte from 0x80 on stops the scan
 
@@ -59,7 +58,7 @@ struct TextCleaner::Scanner {
 #if defined(__SSE2__)
     want[count] = _mm_set1_epi8(static_cast<char>(c));
 #endif
-    bytes[count++] = c;
+    ++count;
   }
   void AddHigh() {
     high = true;
