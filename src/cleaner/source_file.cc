@@ -1,6 +1,7 @@
 #include "cleaner/source_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -46,12 +47,21 @@ bool PreparedRewrite::needs_commit() const { return impl_ && !impl_->temp_path.e
 
 namespace {
 
+// Uninitialised bytes, sized to what one file needs: most files are far smaller
+// than a chunk, and zeroing a whole chunk for each of them costs more than cleaning.
+struct Buffer {
+  explicit Buffer(std::size_t n) : bytes(std::make_unique_for_overwrite<char[]>(n)), size(n) {}
+  char* data() { return bytes.get(); }
+  std::unique_ptr<char[]> bytes;
+  std::size_t size;
+};
+
 // Holds up to one chunk of cleaned bytes; only when that is full, or the file turns
 // out changed at its end, does the temporary come into being.
 class TempSink final : public OutBuffer {
  public:
-  TempSink(PreparedRewrite::Impl& impl, std::vector<char>& window, bool dry_run)
-      : OutBuffer(window.data(), window.data() + window.size()), impl_(impl), dry_run_(dry_run) {}
+  TempSink(PreparedRewrite::Impl& impl, Buffer& window, bool dry_run)
+      : OutBuffer(window.data(), window.data() + window.size), impl_(impl), dry_run_(dry_run) {}
 
   void Drain() override {
     std::size_t n = pending();
@@ -78,7 +88,7 @@ bool LooksUtf8(const EncodingProbe& probe) { return probe.has_bom() || probe.val
 // before the first chunk is cleaned; the pass gives up as soon as a UTF-8 reading
 // is proved wrong, so that the caller can start again in the ANSI code page.
 PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, const CleanSettings& settings,
-                  bool force_ansi, std::vector<char>& in, std::vector<char>& window, FileReport* report) {
+                  bool force_ansi, Buffer& in, Buffer& window, FileReport* report) {
   impl.original.Seek(0);
   EncodingProbe probe;
   std::optional<TextCleaner> cleaner;
@@ -86,7 +96,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   TempSink out(impl, window, settings.dry_run);
   std::uint64_t bytes_read = 0;
 
-  while (std::size_t n = impl.original.Read(in.data(), in.size())) {
+  while (std::size_t n = impl.original.Read(in.data(), in.size)) {
     bytes_read += n;
     probe.Feed(in.data(), n);
     if (probe.saw_zero()) return PassEnd::kZeroByte;
@@ -103,7 +113,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   // A block comment left open at the end stays; the cleaner has its bytes read again.
   while (cleaner && !cleaner->Finish(out)) {
     impl.original.Seek(cleaner->replay_from());
-    while (std::size_t n = impl.original.Read(in.data(), in.size())) cleaner->Feed(in.data(), n, out);
+    while (std::size_t n = impl.original.Read(in.data(), in.size)) cleaner->Feed(in.data(), n, out);
   }
 
   report->bytes_before = bytes_read;
@@ -133,8 +143,11 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
     impl->original = platform::File::OpenExclusive(impl->path);
 
     std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
-    std::vector<char> in(chunk);
-    std::vector<char> window(chunk);
+    // One byte more than the file lets the first read see all of a small file.
+    const std::uint64_t size = impl->original.Size();
+    if (size < chunk) chunk = static_cast<std::size_t>(size) + 1;
+    Buffer in(chunk);
+    Buffer window(chunk);
     PassEnd end = CleanPass(*impl, options, settings, false, in, window, &rewrite.report_);
     if (end == PassEnd::kNotUtf8) {
       impl->DropTemp();
