@@ -493,9 +493,23 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
     // Every stop but a quote, a backslash or a double-byte character ends the word before it.
     switch (c) {
       case '/':
-        lex_ = Lex::kSlash;
         word_ = Word::kNone;
         run_start_ = nullptr;
+        // The common cases are settled here rather than through the state machine.
+        if (p < end && *p == '/') {
+          lex_ = Lex::kLine;
+          RemovedLineComment();
+          p = LineCommentRun(p + 1, end, out);
+          if (lex_ != Lex::kCode) return p;
+          run_start_ = p;
+          continue;
+        }
+        if (p < end && *p != '*') {
+          CodeBytes(q, 1, out);
+          run_start_ = p;
+          continue;
+        }
+        lex_ = Lex::kSlash;
         return p;
       case '"':
       case '\'':
@@ -503,10 +517,13 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         run_start_ = nullptr;
         if (c == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
           lex_ = Lex::kQuoteInNumber;
-        } else {
-          OpenQuote(c, out);
+          return p;
         }
-        return p;
+        OpenQuote(c, out);
+        while (p < end && lex_ == Lex::kQuoted) p = QuotedRun(p, end, out);
+        if (lex_ != Lex::kCode) return p;
+        run_start_ = p;
+        continue;
       case '\t':
       case ' ': {
         bool tab = c == '\t';
