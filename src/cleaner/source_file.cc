@@ -107,6 +107,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
       return PassEnd::kNotUtf8;
     }
     cleaner->Feed(in.data(), n, out);
+    if (n < in.size) break;  // Read fills the buffer unless it met the end
   }
   probe.Finish();
   if (utf8 && !LooksUtf8(probe)) return PassEnd::kNotUtf8;
