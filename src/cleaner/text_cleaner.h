@@ -27,15 +27,14 @@ class TextCleaner {
   // Whether the output differs from the input so far.
   bool changed() const { return changed_; }
 
+ private:
+  using Byte = unsigned char;
   // Lexer states; a state names what the bytes seen so far leave open.
   enum class Lex : std::uint8_t;
   // What the text before a quote was, to tell literal prefixes and digit separators.
   enum class Word : std::uint8_t;
   // The kind of the last thing written, for the whitespace rules.
   enum class Last : std::uint8_t;
-
- private:
-  using Byte = unsigned char;
 
   struct Scanner;
   struct OutState {
@@ -109,7 +108,8 @@ class TextCleaner {
 
   // Output side.
   Last last_;
-  bool last_glue_ = false;  // the last code byte written ('\\' or a lone CR) would join a line end behind it
+  // The last code byte written ('\\' or a lone CR) would join a line end behind it.
+  bool last_glue_ = false;
   bool last_backslash_ = false;  // ... and it was '\\'
   bool line_content_ = false;    // something other than blanks since the last line end
   bool any_line_end_ = false;
