@@ -9,11 +9,8 @@ if [[ ${1:-} == native ]]; then
   $SUDO apt-get install -y -qq --no-install-recommends cmake make g++ libcli11-dev >/dev/null
   exit 0
 fi
-$SUDO apt-get install -y -qq --no-install-recommends \
-  cmake make g++ libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev \
-  clang libclang-rt-14-dev hyperfine time \
-  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix \
-  wine64 xvfb xauth fonts-wqy-microhei imagemagick locales >/dev/null
+mapfile -t packages < <(grep -v '^#' "$(dirname "$0")/packages.txt")
+$SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 # Wine gives the ANSI code page 936 only under a Chinese locale.
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
   $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
