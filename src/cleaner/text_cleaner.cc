@@ -65,23 +65,6 @@ struct TextCleaner::Scanner {
     for (int c = 0x80; c < 0x100; ++c) table[c] = true;
   }
 
-  [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
-#if defined(__SSE2__)
-    switch (count) {
-      case 2: return FindN<2>(p, end);
-      case 4: return FindN<4>(p, end);
-      case 5: return FindN<5>(p, end);
-      case 6: return FindN<6>(p, end);
-      case 7: return FindN<7>(p, end);
-      case 8: return FindN<8>(p, end);
-      case 9: return FindN<9>(p, end);
-      default: break;
-    }
-#endif
-    while (p < end && !table[*p]) ++p;
-    return p;
-  }
-
   template <int N>
   [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
 #if defined(__SSE2__)
@@ -128,6 +111,15 @@ struct TextCleaner::Scanner {
       }
 #endif
       return scan_.Find<N>(p, end);
+    }
+
+    // The next stop at or after p in text where a lone space between two other
+    // bytes stays whatever the options: such a space is passed over, so that it is
+    // written with the run around it. `p` must not be a stop itself.
+    [[gnu::always_inline]] const unsigned char* NextStop(const unsigned char* p, const unsigned char* end) {
+      const unsigned char* q = Find(p, end);
+      while (q > p && q + 1 < end && *q == ' ' && !scan_.table[q[1]]) q = Find(q + 1, end);
+      return q;
     }
 
    private:
@@ -479,13 +471,9 @@ const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, Ou
 template <int N>
 const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
-  const Scanner& scan = *code_scan_;
-  Scanner::BlockFinder<N> finder(scan);
+  Scanner::BlockFinder<N> finder(*code_scan_);
   while (p < end) {
-    const Byte* q = finder.Find(p, end);
-    // A lone space between two code bytes stays whatever the options: it is
-    // written with the run around it instead of stopping there.
-    while (q > p && q + 1 < end && *q == ' ' && !scan.table[q[1]]) q = finder.Find(q + 1, end);
+    const Byte* q = finder.NextStop(p, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) return q;
     const Byte c = *q;
@@ -883,11 +871,9 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
 template <int N>
 const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   const Byte* const from = p;
-  const Scanner& scan = *comment_scan_;
-  Scanner::BlockFinder<N> finder(scan);
+  Scanner::BlockFinder<N> finder(*comment_scan_);
   for (;;) {
-    const Byte* q = finder.Find(p, end);
-    while (q > p && q + 1 < end && *q == ' ' && !scan.table[q[1]]) q = finder.Find(q + 1, end);
+    const Byte* q = finder.NextStop(p, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) {
       star_ = static_cast<Byte>(StarTail(from, end, star_));
@@ -939,7 +925,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
 
 const TextCleaner::Byte* TextCleaner::QuotedRun(const Byte* p, const Byte* end, OutBuffer& out) {
   const Scanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
-  const Byte* q = scan->Find(p, end);
+  const Byte* q = scan->Find<4>(p, end);  // the quote, '\\', CR and LF
   if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
   if (q == end) return q;
   const Byte c = *q;
