@@ -155,7 +155,7 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       end = CleanPass(*impl, options, settings, true, in, window, &rewrite.report_);
     }
     if (end == PassEnd::kZeroByte) {
-      rewrite.report_ = FileReport{FileResult::kSkipped, impl->original.Size(), impl->original.Size()};
+      rewrite.report_ = FileReport{FileResult::kSkipped, size, size};
       return rewrite;  // dropping the impl removes any temporary
     }
     if (!impl->temp_path.empty()) rewrite.impl_ = std::move(impl);
@@ -165,15 +165,17 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
   return rewrite;
 }
 
+void FlushRewrites(std::span<PreparedRewrite> rewrites) {
+  // A temporary still open has not been flushed yet.
+  std::vector<platform::File*> temps;
+  for (PreparedRewrite& r : rewrites)
+    if (r.needs_commit() && r.impl_->temp.is_open()) temps.push_back(&r.impl_->temp);
+  platform::File::SyncAll(temps);
+  for (platform::File* temp : temps) temp->Close();
+}
+
 void CommitRewrites(std::span<PreparedRewrite> rewrites) {
-  for (PreparedRewrite& r : rewrites)
-    if (r.needs_commit()) r.impl_->temp.Close();
-
-  std::vector<std::string> temps;
-  for (PreparedRewrite& r : rewrites)
-    if (r.needs_commit()) temps.push_back(r.impl_->temp_path);
-  platform::SyncFilesToDisk(temps);
-
+  FlushRewrites(rewrites);
   for (PreparedRewrite& r : rewrites) {
     if (!r.needs_commit()) continue;
     PreparedRewrite::Impl& impl = *r.impl_;

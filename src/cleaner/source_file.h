@@ -49,6 +49,7 @@ class PreparedRewrite {
 
  private:
   friend PreparedRewrite PrepareCleanFile(const CleanOptions&, const std::string&, const CleanSettings&);
+  friend void FlushRewrites(std::span<PreparedRewrite>);
   friend void CommitRewrites(std::span<PreparedRewrite>);
   FileReport report_;
   std::unique_ptr<Impl> impl_;
@@ -59,9 +60,14 @@ class PreparedRewrite {
 PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
                                  const CleanSettings& settings = {});
 
-// Puts every prepared file on disk with one sync for the lot, then replaces each
-// original atomically. Throws CFileException on the first failure; rewrites that
-// were not yet replaced then stay as they were.
+// Puts every prepared file's temporary on disk, with one sync for the lot. Rewrites
+// flushed so are then replaced by CommitRewrites without a sync of their own, so
+// that a batch can be flushed once and replaced in parts from several threads.
+void FlushRewrites(std::span<PreparedRewrite> rewrites);
+
+// Flushes what is not yet on disk (see FlushRewrites), then replaces each original
+// atomically. Throws CFileException on the first failure; rewrites that were not
+// yet replaced then stay as they were.
 void CommitRewrites(std::span<PreparedRewrite> rewrites);
 
 // Prepare and commit one file.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gorvane::platform {
@@ -35,14 +36,17 @@ class File {
   void Seek(std::uint64_t offset);
   // Gives this file the permission bits (and the owner, where allowed) of `original`.
   void CopyAttributesFrom(const File& original);
-  // Forces this file's data to disk.
-  void Sync();
+  // Forces the written data of these open files to disk: one sync for each file
+  // system that holds them where the platform can, else one for each file.
+  static void SyncAll(const std::vector<File*>& files);
   void Close();
 
   bool is_open() const;
   const std::string& name() const { return name_; }
 
  private:
+  File(std::string name, std::intptr_t handle) : name_(std::move(name)), handle_(handle) {}
+
   std::string name_;
   std::intptr_t handle_ = -1;
 };
@@ -54,9 +58,6 @@ std::string ResolveForRewrite(const std::string& path);
 void ReplaceFileAtomically(const std::string& source, const std::string& target);
 // Removes a file; reports success, never throws.
 bool RemoveFile(const std::string& path);
-// Puts the written data of these closed files on disk: one sync for each file
-// system that holds them where the platform can, else one for each file.
-void SyncFilesToDisk(const std::vector<std::string>& paths);
 
 struct DirEntry {
   std::string name;

@@ -25,12 +25,6 @@ void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 }  // namespace
 
@@ -53,9 +47,7 @@ File::~File() { CloseQuietly(Fd(handle_)); }
 File File::OpenExclusive(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, path);
-  File file;
-  file.name_ = path;
-  file.handle_ = fd;
+  File file(path, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
   // Root may write anything; the owner's write bit is what marks a file read-only,
@@ -68,10 +60,7 @@ File File::OpenExclusive(const std::string& path) {
 File File::CreateNew(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) ThrowErrno(errno, path);
-  File file;
-  file.name_ = path;
-  file.handle_ = fd;
-  return file;
+  return File(path, fd);
 }
 
 std::uint64_t File::Size() const {
@@ -124,8 +113,21 @@ void File::CopyAttributesFrom(const File& original) {
   if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
 }
 
-void File::Sync() {
-  if (::fsync(Fd(handle_)) != 0) ThrowErrno(errno, name_);
+void File::SyncAll(const std::vector<File*>& files) {
+#ifdef __linux__
+  std::vector<dev_t> synced;
+  for (File* file : files) {
+    const int fd = Fd(file->handle_);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) ThrowErrno(errno, file->name_);
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    if (::syncfs(fd) != 0) ThrowErrno(errno, file->name_);
+    synced.push_back(st.st_dev);
+  }
+#else
+  for (File* file : files)
+    if (::fsync(Fd(file->handle_)) != 0) ThrowErrno(errno, file->name_);
+#endif
 }
 
 void File::Close() {
@@ -153,36 +155,6 @@ void ReplaceFileAtomically(const std::string& source, const std::string& target)
 }
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
-
-namespace {
-
-void SyncFileSystemOf(const std::string& path) {
-  std::string folder = FolderOf(path);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, folder);
-#ifdef __linux__
-  int rc = ::syncfs(fd);
-#else
-  int rc = ::fsync(fd);
-  ::sync();
-#endif
-  int error = errno;
-  ::close(fd);
-  if (rc != 0) ThrowErrno(error, folder);
-}
-
-}  // namespace
-
-void SyncFilesToDisk(const std::vector<std::string>& paths) {
-  std::vector<dev_t> synced;
-  for (const std::string& path : paths) {
-    struct stat st;
-    const bool known = ::stat(path.c_str(), &st) == 0;
-    if (known && std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-    SyncFileSystemOf(path);
-    if (known) synced.push_back(st.st_dev);
-  }
-}
 
 DirReader::~DirReader() { Close(); }
 

@@ -49,6 +49,7 @@ TEST_F(FileTest, CreateNewReadWriteSeek) {
     EXPECT_EQ(std::string(buffer, 5), "world");
     EXPECT_EQ(f.Read(buffer, sizeof buffer), 0u);
     EXPECT_EQ(f.Size(), 11u);
+    EXPECT_NO_THROW(File::SyncAll({&f, &f}));  // the second is on a file system already synced
     f.Close();
     EXPECT_FALSE(f.is_open());
   }
@@ -110,7 +111,6 @@ TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
   ReplaceFileAtomically(a, b);
   EXPECT_EQ(Slurp(b), "new");
   EXPECT_FALSE(fs::exists(a));
-  EXPECT_NO_THROW(SyncFilesToDisk({b, b}));
   EXPECT_TRUE(RemoveFile(b));
   EXPECT_FALSE(RemoveFile(b));
 }

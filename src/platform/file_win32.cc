@@ -50,9 +50,7 @@ File File::OpenExclusive(const std::string& path) {
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
-  File file;
-  file.name_ = path;
-  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  File file(path, reinterpret_cast<std::intptr_t>(h));
   // An administrator may open a read-only file for writing; it still is not ours to change.
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) ThrowLastError(path);
@@ -67,10 +65,7 @@ File File::CreateNew(const std::string& path) {
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
-  File file;
-  file.name_ = path;
-  file.handle_ = reinterpret_cast<std::intptr_t>(h);
-  return file;
+  return File(path, reinterpret_cast<std::intptr_t>(h));
 }
 
 std::uint64_t File::Size() const {
@@ -121,8 +116,10 @@ void File::CopyAttributesFrom(const File& original) {
   }
 }
 
-void File::Sync() {
-  if (!::FlushFileBuffers(Handle(handle_))) ThrowLastError(name_);
+// Flushing a whole volume needs an administrator; flushing a file does not.
+void File::SyncAll(const std::vector<File*>& files) {
+  for (File* file : files)
+    if (!::FlushFileBuffers(Handle(file->handle_))) ThrowLastError(file->name_);
 }
 
 void File::Close() {
@@ -145,22 +142,6 @@ void ReplaceFileAtomically(const std::string& source, const std::string& target)
 }
 
 bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
-
-// Flushing a whole volume needs an administrator; flushing the file itself does not,
-// and it is the file whose data must be on disk before it replaces an original.
-// A whole volume can only be flushed by an administrator, so each file is flushed.
-void SyncFilesToDisk(const std::vector<std::string>& paths) {
-  for (const std::string& path : paths) {
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
-    BOOL flushed = ::FlushFileBuffers(h);
-    DWORD error = ::GetLastError();
-    ::CloseHandle(h);
-    if (!flushed) ThrowWin32(error, path);
-  }
-}
 
 DirReader::~DirReader() { Close(); }
 

@@ -18,8 +18,14 @@ namespace {
 constexpr std::size_t kCommitThreads = 4;
 constexpr std::size_t kMinFilesPerThread = 16;
 
-// False when some part failed; its rewrites that were not replaced still need a commit.
+// False when the flush or some part failed; its rewrites that were not replaced still
+// need a commit. The batch is put on disk once, before it is split.
 bool CommitInParts(std::span<PreparedRewrite> batch) {
+  try {
+    FlushRewrites(batch);
+  } catch (...) {
+    return false;
+  }
   const std::size_t parts =
       std::clamp<std::size_t>(batch.size() / kMinFilesPerThread, 1, kCommitThreads);
   const std::size_t per = (batch.size() + parts - 1) / parts;
