@@ -155,7 +155,7 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       end = CleanPass(*impl, options, settings, true, in, window, &rewrite.report_);
     }
     if (end == PassEnd::kZeroByte) {
-      rewrite.report_ = FileReport{FileResult::kSkipped, size, size};
+      rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
       return rewrite;  // dropping the impl removes any temporary
     }
     if (!impl->temp_path.empty()) rewrite.impl_ = std::move(impl);

@@ -16,13 +16,23 @@ constexpr std::size_t kChunkSize = 1024576;
 enum class FileResult {
   kCleaned,    // rewritten with fewer or other bytes
   kUnchanged,  // cleaning changed nothing; the file was not written
-  kSkipped,    // holds a zero byte (UTF-16, binary); left untouched
+  kSkipped,    // left untouched, for the reason given beside it
+};
+
+// Why a file was left untouched.
+enum class SkipReason {
+  kNone,
+  kBinary,      // holds a zero byte (UTF-16, binary)
+  kHardLinks,   // has other names, which a rewrite would split from this one
+  kLink,        // a symbolic link (or reparse point) inside the tree, not followed
+  kNotRegular,  // a FIFO, socket or device
 };
 
 struct FileReport {
   FileResult result = FileResult::kUnchanged;
   std::uint64_t bytes_before = 0;
   std::uint64_t bytes_after = 0;
+  SkipReason skip = SkipReason::kNone;
 };
 
 struct CleanSettings {

@@ -1,6 +1,7 @@
 // The folder walk: visits a tree depth-first and cleans, deletes or leaves each file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,10 @@ struct WalkSettings {
   CleanSettings clean;     // code page, chunk size, dry run
   unsigned jobs = 1;       // files cleaned at once
   bool keep_going = false; // report every failure at the end instead of stopping
+  bool follow_links = false;  // follow symbolic links found inside the tree
+  // Set (from a signal handler, say) to end the run early: no new file starts, and
+  // nothing that is not yet in place is put there; every temporary is removed.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // What a walk did, for the summary.
@@ -25,6 +30,8 @@ struct WalkSummary {
   std::uint64_t bytes_after = 0;
   std::uint64_t failures = 0;
   std::uint64_t temporaries_removed = 0;  // left behind by an interrupted earlier run
+  std::uint64_t folders_failed = 0;       // folders that could not be listed
+  bool interrupted = false;               // ended early by `stop`
 };
 
 // Told of every step, in walk order whatever the number of jobs.
@@ -36,6 +43,8 @@ class WalkObserver {
   virtual void OnDeleted(const std::string& /*path*/) {}
   // With keep_going: a failure that did not end the walk. The text is the failure's own.
   virtual void OnFailure(const std::string& /*path*/, const std::string& /*text*/) {}
+  // A folder that could not be listed (or not wholly); the walk goes on with the rest.
+  virtual void OnFolderFailure(const std::string& /*folder*/, const std::string& /*text*/) {}
   // A cleaner temporary of an interrupted earlier run, removed.
   virtual void OnTemporaryRemoved(const std::string& /*path*/) {}
   // Called often, at least about ten times a second while the walk runs: the number
