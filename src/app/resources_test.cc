@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gorvane_version.h"
 #include "winfw/modal_script.h"
 
 namespace gorvane {
@@ -125,7 +126,7 @@ std::string VersionString(const std::vector<char>& block, const char* name) {
   return value;
 }
 
-TEST_F(ProductFile, CarriesVersion1001InAChineseStringBlock) {
+TEST_F(ProductFile, CarriesTheProjectVersionInAChineseStringBlock) {
   DWORD ignored = 0;
   DWORD size = ::GetFileVersionInfoSizeA(path_.c_str(), &ignored);
   ASSERT_GT(size, 0u);
@@ -135,10 +136,12 @@ TEST_F(ProductFile, CarriesVersion1001InAChineseStringBlock) {
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(::VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000001u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000001u);
+  const DWORD high = (GORVANE_VERSION_MAJOR << 16) | GORVANE_VERSION_MINOR;
+  const DWORD low = (GORVANE_VERSION_PATCH << 16) | GORVANE_VERSION_TWEAK;
+  EXPECT_EQ(fixed->dwFileVersionMS, high);
+  EXPECT_EQ(fixed->dwFileVersionLS, low);
+  EXPECT_EQ(fixed->dwProductVersionMS, high);
+  EXPECT_EQ(fixed->dwProductVersionLS, low);
   EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
   EXPECT_EQ(fixed->dwFileFlags, 0u);
   EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
@@ -153,8 +156,8 @@ TEST_F(ProductFile, CarriesVersion1001InAChineseStringBlock) {
   EXPECT_EQ(translation[0], 0x0804);
   EXPECT_EQ(translation[1], 936);
 
-  EXPECT_EQ(VersionString(block, "FileVersion"), "1.0.0.1");
-  EXPECT_EQ(VersionString(block, "ProductVersion"), "1.0.0.1");
+  EXPECT_EQ(VersionString(block, "FileVersion"), GORVANE_VERSION_TEXT);
+  EXPECT_EQ(VersionString(block, "ProductVersion"), GORVANE_VERSION_TEXT);
   EXPECT_EQ(VersionString(block, "InternalName"), "Gorvane.exe");
   EXPECT_EQ(VersionString(block, "OriginalFilename"), "Gorvane.exe");
   EXPECT_EQ(VersionString(block, "CompanyName"), Gbk("Gorvane 开发组"));
