@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Makes the packages from the release and win32 builds (tools/test-all.sh builds both) and
+# checks them: the Debian package passes lintian, installs with apt-get, works, and goes
+# again; the Windows zip holds the tested Gorvane.exe and texts Notepad reads.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
+export DEBIAN_FRONTEND=noninteractive
+packages=$PWD/build/packages
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "test-packages: $*" >&2
+  exit 1
+}
+
+# ---- the Debian package ----
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+cpack --preset release
+deb=$packages/gorvane_${version}_amd64.deb
+lintian --allow-root --fail-on error "$deb"
+# The command is the package's only program: no test or benchmark binary comes along.
+[[ $(dpkg-deb --contents "$deb" | awk '$1 ~ /^-..x/ {print $6}') == ./usr/bin/gorvane ]] ||
+  fail "the package installs other programs: $(dpkg-deb --contents "$deb")"
+$SUDO apt-get install -y -qq "$deb" >/dev/null
+
+# What the package put in place.
+[[ $(command -v gorvane) == /usr/bin/gorvane ]] || fail "gorvane is not /usr/bin/gorvane"
+[[ $(gorvane --version) == "gorvane $version" ]] || fail "gorvane --version says: $(gorvane --version)"
+
+# One run on a small tree under each locale: both C files cleaned, the text file left alone.
+for locale in C.UTF-8 zh_CN.UTF-8; do
+  tree=$work/$locale
+  mkdir -p "$tree/sub"
+  printf 'int a; // note\n' >"$tree/a.c"
+  printf '/* kept */ int b; // note\r\n' >"$tree/sub/b.cpp"
+  printf '// not C\n' >"$tree/notes.txt"
+  LANG=$locale LC_ALL= LANGUAGE= gorvane --yes "$tree" >"$work/out" 2>&1 ||
+    fail "gorvane failed under LANG=$locale: $(cat "$work/out")"
+  echo "LANG=$locale:"
+  sed 's/^/  /' "$work/out"
+  [[ $(cat "$tree/a.c") == 'int a; ' ]] || fail "a.c under LANG=$locale: $(cat "$tree/a.c")"
+  [[ $(cat "$tree/sub/b.cpp") == $'/* kept */ int b; \r' ]] || fail "b.cpp under LANG=$locale"
+  [[ $(cat "$tree/notes.txt") == '// not C' ]] || fail "notes.txt was changed under LANG=$locale"
+done
+
+$SUDO apt-get remove -y -qq gorvane >/dev/null
+[[ ! -e /usr/bin/gorvane ]] || fail "removing the package left /usr/bin/gorvane"
+
+# ---- the Windows zip ----
+cpack --preset win32
+zip=$packages/Gorvane-$version-win32.zip
+top=Gorvane-$version-win32
+(cd "$work" && cmake -E tar xf "$zip")
+[[ $(cd "$work/$top" && ls | LC_ALL=C sort | tr '\n' ' ') == 'Gorvane.exe LICENSE.txt readme.txt ' ]] ||
+  fail "the zip holds: $(ls "$work/$top")"
+cmp -s "$work/$top/Gorvane.exe" build/win32/src/app/Gorvane.exe || fail "the zip's Gorvane.exe is not the one built"
+# Each text is code page 936 with CR LF line ends and reads back as its source.
+check_windows_text() {
+  local shipped=$1 source=$2
+  perl -0777 -ne 's/\r\n//g; exit(/[\r\n]/ ? 1 : 0)' "$shipped" ||
+    fail "$(basename "$shipped") has a line end other than CR LF"
+  iconv -f CP936 -t UTF-8 "$shipped" | tr -d '\r' | cmp -s - "$source" ||
+    fail "$(basename "$shipped") does not read back from code page 936 as its source"
+}
+check_windows_text "$work/$top/readme.txt" <(sed "s/@PROJECT_VERSION@/$version/g" packaging/windows/readme.txt.in)
+check_windows_text "$work/$top/LICENSE.txt" LICENSE
+echo "test-packages: $(cd "$packages" && ls -l gorvane_* gorvane-* Gorvane-* | awk '{print $9, $5}' | tr '\n' ';')"
