@@ -23,10 +23,14 @@ class Watcher : public WalkObserver {
   void OnFolder(const std::string&) override {
     status = ItemText(*main_, IDC_STATUS);
     process_visible = ::IsWindowVisible(::GetDlgItem(*main_, IDC_PROCESS)) != FALSE;
+    // The run takes no messages, so whatever waits to be painted now stays unpainted.
+    painted = painted && !::GetUpdateRect(*main_, nullptr, FALSE) &&
+              !::GetUpdateRect(::GetDlgItem(*main_, IDC_STATUS), nullptr, FALSE);
     ++folders;
   }
   std::string status;
   bool process_visible = true;
+  bool painted = true;
   int folders = 0;
 
  private:
@@ -124,6 +128,7 @@ TEST_F(Process, EnterConfirmsAndTheRunCleansTheTreeWithTheBoxesAsShown) {
   EXPECT_GE(watcher_.folders, 1);
   EXPECT_EQ(watcher_.status, Gbk("请等待‥‥‥ 正在处理中"));
   EXPECT_FALSE(watcher_.process_visible);
+  EXPECT_TRUE(watcher_.painted);
   EXPECT_EQ(status_after, root_);
   EXPECT_TRUE(process_after);
   EXPECT_TRUE(boxes.boxes().empty());
