@@ -53,6 +53,7 @@ shoot() {
   /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   /usr/lib/wine/wineserver64 -w 2>/dev/null || true
   if ! $shown; then
+    rm -f "$picture"
     echo "screenshot.sh: $name.png: no dialog showed within a minute" >&2
     exit 1
   fi
