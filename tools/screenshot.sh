@@ -34,29 +34,29 @@ shows_dialog() {
 shoot() {
   local name=$1 ready=$2 size=800x500
   shift 2
-  local picture=$out/$name.png before=$WINEPREFIX/before.png
+  local now=$WINEPREFIX/now.png before=$WINEPREFIX/before.png
   "$WINE_RUN" explorer "/desktop=$name,$size" "$@" </dev/null >/dev/null 2>&1 &
   local pid=$! shown=false
   rm -f "$before"
   for _ in $(seq 120); do
     sleep 0.5
     [[ -z $ready || -e $ready ]] || continue
-    grab "$picture" "$size"
-    if shows_dialog "$picture" && [[ -e $before ]] &&
-      [[ $(identify -format '%#' "$picture") == $(identify -format '%#' "$before") ]]; then
+    grab "$now" "$size"
+    if shows_dialog "$now" && [[ -e $before ]] &&
+      [[ $(identify -format '%#' "$now") == $(identify -format '%#' "$before") ]]; then
       shown=true
       break
     fi
-    cp "$picture" "$before"
+    mv "$now" "$before"
   done
   kill "$pid" 2>/dev/null || true
   /usr/lib/wine/wineserver64 -k 2>/dev/null || true
   /usr/lib/wine/wineserver64 -w 2>/dev/null || true
   if ! $shown; then
-    rm -f "$picture"
     echo "screenshot.sh: $name.png: no dialog showed within a minute" >&2
     exit 1
   fi
+  mv "$now" "$out/$name.png"
 }
 
 shoot main-dialog "" "$build/src/app/Gorvane.exe"
