@@ -11,8 +11,9 @@ if [[ ${1:-} == native ]]; then
 fi
 mapfile -t packages < <(grep -v '^#' "$(dirname "$0")/packages.txt")
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
-# Wine gives the ANSI code page 936 only under a Chinese locale.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
-  $SUDO sed -i 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' /etc/locale.gen
+# Wine gives the ANSI code page 936 only under a Chinese locale, and 950 (which some
+# tests run in too) only under a Taiwanese one.
+if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$' || ! locale -a 2>/dev/null | grep -qi '^zh_TW.utf8$'; then
+  $SUDO sed -i -e 's/^# *zh_CN.UTF-8 UTF-8/zh_CN.UTF-8 UTF-8/' -e 's/^# *zh_TW.UTF-8 UTF-8/zh_TW.UTF-8 UTF-8/' /etc/locale.gen
   $SUDO locale-gen >/dev/null
 fi

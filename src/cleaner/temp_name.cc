@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/file.h"
+#include "platform/path_separator.h"
 
 namespace gorvane {
 namespace {
@@ -33,8 +34,7 @@ bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'
 }  // namespace
 
 std::string TempPathFor(const std::string& path) {
-  std::size_t name_at = path.size();
-  while (name_at > 0 && !platform::IsPathSeparator(path[name_at - 1])) --name_at;
+  const std::size_t name_at = platform::FindLastSeparator(path) + 1;  // 0 when there is none
   std::string_view name = std::string_view(path).substr(name_at);
   if (name.size() > kMaxNameInTemp) name = {};
 

@@ -94,7 +94,8 @@ bool GetFolderId(const std::string& folder, FolderId* id);
 
 // The path separator this platform writes ('/' or '\\').
 char PathSeparator();
-// Whether the byte ends a folder path already ('/' on POSIX; '\\' or '/' on Windows).
+// Whether the byte is a separator ('/' on POSIX; '\\' or '/' on Windows). Search a path
+// for one with platform/path_separator.h, which steps over double-byte characters.
 bool IsPathSeparator(char c);
 // The longest path the walk may build; 0 for no limit of its own.
 std::size_t MaxPathLength();

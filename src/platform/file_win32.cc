@@ -2,6 +2,7 @@
 
 #include "errors/failure.h"
 #include "platform/file.h"
+#include "platform/path_separator.h"
 
 namespace gorvane::platform {
 namespace {
@@ -148,7 +149,7 @@ DirReader::~DirReader() { Close(); }
 bool DirReader::Open(const std::string& folder) {
   Close();
   std::string pattern = folder;
-  if (pattern.empty() || !IsPathSeparator(pattern.back())) pattern += '\\';
+  if (!EndsInSeparator(pattern)) pattern += '\\';
   pattern += '*';
   WIN32_FIND_DATAA data;
   HANDLE h = ::FindFirstFileA(pattern.c_str(), &data);

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/path_separator.h"
+
 namespace gorvane::testing {
 namespace {
 
@@ -23,7 +25,7 @@ PIDLIST_ABSOLUTE DialogTest::AnswerBrowse(BROWSEINFOA* info) {
     std::strcpy(info->pszDisplayName, "Computer");
   } else {
     item = ::ILCreateFromPathA(choice.c_str());
-    std::string display = choice.substr(choice.find_last_of('\\') + 1);
+    std::string display = choice.substr(platform::FindLastSeparator(choice) + 1);
     std::strcpy(info->pszDisplayName, display.c_str());
   }
   return item;

@@ -1,5 +1,6 @@
 // Shows the main dialog with a folder chosen and its confirmation open on top, for
-// screenshots: dialog_preview FOLDER. Runs until it is killed or answered.
+// screenshots: dialog_preview FOLDER [READY_FILE]. Creates READY_FILE once both are
+// painted. Runs until it is killed or answered.
 #include <windows.h>
 
 #include <cstring>
@@ -11,6 +12,19 @@
 namespace {
 
 gorvane::CGorvaneDlg* g_dialog = nullptr;
+const char* g_ready_file = nullptr;
+
+// Waits, a tick at a time, for the confirmation to open.
+void CALLBACK MarkReady(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND main = g_dialog->m_hWnd;
+  HWND confirm = ::GetLastActivePopup(main);
+  if (confirm == main || !::IsWindowVisible(confirm)) return;
+  ::KillTimer(nullptr, timer);
+  for (HWND w : {main, confirm}) ::RedrawWindow(w, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ::GdiFlush();
+  HANDLE h = ::CreateFileA(g_ready_file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+}
 
 void CALLBACK ClickProcess(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
@@ -19,13 +33,15 @@ void CALLBACK ClickProcess(HWND, UINT, UINT_PTR timer, DWORD) {
   ::ShowWindow(::GetDlgItem(main, IDC_PROCESS), SW_SHOW);
   ::PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDC_PROCESS, BN_CLICKED),
                  reinterpret_cast<LPARAM>(::GetDlgItem(main, IDC_PROCESS)));
+  if (g_ready_file != nullptr) ::SetTimer(nullptr, 0, 100, MarkReady);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strlen(argv[1]) >= MAX_PATH) return 2;
+  if (argc < 2 || argc > 3 || std::strlen(argv[1]) >= MAX_PATH) return 2;
   std::strcpy(gorvane::g_szFolder, argv[1]);
+  if (argc == 3) g_ready_file = argv[2];
   gorvane::CWinApp app;
   gorvane::CGorvaneDlg dialog;
   g_dialog = &dialog;

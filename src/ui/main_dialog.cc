@@ -41,6 +41,9 @@ class RunningState {
   explicit RunningState(CGorvaneDlg* dialog) : dialog_(dialog) {
     dialog_->ShowItem(IDC_PROCESS, SW_HIDE);
     dialog_->SetDlgItemText(IDC_STATUS, kBusyText);
+    // The run takes no messages: the busy text and the ground under the button would
+    // wait for the end of the run to be painted.
+    dialog_->PaintNow();
   }
   ~RunningState() {
     dialog_->ShowItem(IDC_PROCESS, SW_SHOW);

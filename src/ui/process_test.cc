@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/text.h"
 #include "ui/dialog_fixture.h"
 #include "ui/resource_ids.h"
 #include "walk/process_folder.h"
@@ -20,10 +23,14 @@ class Watcher : public WalkObserver {
   void OnFolder(const std::string&) override {
     status = ItemText(*main_, IDC_STATUS);
     process_visible = ::IsWindowVisible(::GetDlgItem(*main_, IDC_PROCESS)) != FALSE;
+    // The run takes no messages, so whatever waits to be painted now stays unpainted.
+    painted = painted && !::GetUpdateRect(*main_, nullptr, FALSE) &&
+              !::GetUpdateRect(::GetDlgItem(*main_, IDC_STATUS), nullptr, FALSE);
     ++folders;
   }
   std::string status;
   bool process_visible = true;
+  bool painted = true;
   int folders = 0;
 
  private:
@@ -121,6 +128,7 @@ TEST_F(Process, EnterConfirmsAndTheRunCleansTheTreeWithTheBoxesAsShown) {
   EXPECT_GE(watcher_.folders, 1);
   EXPECT_EQ(watcher_.status, Gbk("请等待‥‥‥ 正在处理中"));
   EXPECT_FALSE(watcher_.process_visible);
+  EXPECT_TRUE(watcher_.painted);
   EXPECT_EQ(status_after, root_);
   EXPECT_TRUE(process_after);
   EXPECT_TRUE(boxes.boxes().empty());
@@ -188,6 +196,29 @@ TEST_F(Process, AReadOnlyFileEndsTheRunWithOneBoxAndTheDialogStaysUsable) {
   // The second run, with the file writable again, goes through.
   EXPECT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(ReadFile(locked), kCleaned);
+}
+
+// In code page 936 運 is DF 5C, and in 950 許, 功 and 蓋 are B3 5C, A5 5C and BB 5C: a
+// name may end in the byte of a backslash and still be one name. Run in both code pages.
+TEST_F(Process, NamesEndingInTheByteOfABackslashAreWalkedWhole) {
+  const char* const folders[] = {"好運", "好運\\專案運", "許功蓋", "許功蓋\\功"};
+  const char* const files[] = {"運行.c", "好運\\運行.c", "好運\\專案運\\a.c", "許功蓋\\運行.c", "許功蓋\\功\\b.cpp"};
+  auto in_root = [&](const char* utf8) { return root_ + "\\" + platform::UserTextFromUtf8(utf8); };
+  bool ends_in_5c = false;
+  for (const char* folder : folders) {
+    const std::string path = in_root(folder);
+    ASSERT_EQ(path.find('?'), std::string::npos) << folder << " is not in code page " << ::GetACP();
+    ASSERT_TRUE(::CreateDirectoryA(path.c_str(), nullptr)) << folder;
+    ends_in_5c = ends_in_5c || path.back() == '\\';
+  }
+  ASSERT_TRUE(ends_in_5c) << "no folder name ends in 5C in code page " << ::GetACP();
+  for (const char* file : files) WriteFile(in_root(file), kCommented);
+
+  BoxRecorder boxes;
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
+  for (const RecordedBox& box : boxes.boxes()) ADD_FAILURE() << box.text;
+  EXPECT_EQ(watcher_.folders, 2 + 4);  // the root and "sub" too
+  for (const char* file : files) EXPECT_EQ(ReadFile(in_root(file)), kCleaned) << file;
 }
 
 }  // namespace

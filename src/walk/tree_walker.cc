@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "platform/path_separator.h"
 #include "walk/file_decision.h"
 #include "walk/visited_folders.h"
 
@@ -18,7 +19,7 @@ struct Level {
 };
 
 std::string LevelPath(const std::string& folder) {
-  if (!folder.empty() && platform::IsPathSeparator(folder.back())) return folder;
+  if (platform::EndsInSeparator(folder)) return folder;
   return folder + platform::PathSeparator();
 }
 

@@ -2,6 +2,7 @@
 
 #include "errors/failure.h"
 #include "errors/string_table.h"
+#include "platform/path_separator.h"
 #include "winfw/guard.h"
 #include "winfw/report.h"
 
@@ -15,7 +16,8 @@ std::string ExecutableBaseName() {
   char path[MAX_PATH + 1] = {};
   DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string name(path, n);
-  std::size_t slash = name.find_last_of("\\/:");
+  std::size_t slash = platform::FindLastByte(
+      name, [](char c) { return c == '\\' || c == '/' || c == ':'; }, platform::PathLeadBytes());
   if (slash != std::string::npos) name.erase(0, slash + 1);
   std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);

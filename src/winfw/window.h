@@ -18,6 +18,9 @@ class CWnd : public CCmdTarget {
     ::SendMessageA(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   }
   void ShowItem(int id, int show) { ::ShowWindow(GetDlgItem(id), show); }
+  // Paints now, without taking a message, what waits to be painted in the window and
+  // its controls: for a long piece of work that takes no messages while it runs.
+  void PaintNow() { ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 };
 
 }  // namespace gorvane
