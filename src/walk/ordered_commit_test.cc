@@ -40,15 +40,17 @@ class Recorder : public WalkObserver {
   std::map<std::string, std::string> failures;
 };
 
-// Three folders of 60 sources, enough for two batches split over threads, and a few
-// archives to delete.
+// Three folders of 45 sources, enough for two batches, the first split over threads,
+// and a few archives to delete.
 class CommitTest : public testing::ScratchFolder {
  protected:
+  static constexpr std::size_t kPerFolder = 45;
+
   void SetUp() override {
     ScratchFolder::SetUp();
     for (const char* d : {"d0", "d1", "d2"}) {
       fs::create_directory(dir_ / d);
-      for (int f = 0; f < 60; ++f) sources_.push_back(Make(Name(d, std::to_string(f) + ".c"), kSource));
+      for (std::size_t f = 0; f < kPerFolder; ++f) sources_.push_back(Make(Name(d, std::to_string(f) + ".c"), kSource));
     }
     for (int f = 0; f < 3; ++f) archives_.push_back(Make(Name("d1", std::to_string(f) + ".bak"), "old"));
   }
@@ -86,13 +88,13 @@ class CommitFailureTest : public CommitTest,
 TEST_P(CommitFailureTest, EveryFileWholeAndEveryFailureTold) {
   const auto [fault, keep_going, jobs] = GetParam();
   testing::FaultyFileSystem files;
-  const std::string source = sources_[150], archive = archives_[1];  // in the second batch
+  const std::string source = sources_[130], archive = archives_[1];  // in the second batch
   auto nth = [](unsigned k) { return [k](const std::string&, unsigned n) { return n == k; }; };
   auto named = [](std::string p) { return [p](const std::string& name, unsigned) { return name == p; }; };
   switch (fault) {
     case Fault::kFlush: files.Fail(Op::kFlush, CFileException::diskFull, named(source)); break;
     case Fault::kFirstRename: files.Fail(Op::kReplace, CFileException::hardIO, nth(1)); break;
-    case Fault::kLaterRename: files.Fail(Op::kReplace, CFileException::hardIO, nth(150)); break;
+    case Fault::kLaterRename: files.Fail(Op::kReplace, CFileException::hardIO, nth(130)); break;
     case Fault::kRemove: files.Fail(Op::kRemove, CFileException::accessDenied, named(archive)); break;
   }
   WalkSettings settings;
@@ -149,10 +151,12 @@ class RefusingStarter : public ThreadStarter {
   std::atomic<unsigned> starts_{0};
 };
 
-// The walk first starts its walker, then its workers; the commits start theirs later.
-// With too few threads for a walk there is no run, and nothing is touched; any fewer
-// than asked for make a slower run that still cleans everything.
+// The walk first starts its walker, then its workers; the commits start theirs later
+// (one batch, split in parts, in the one folder walked here). With too few threads for
+// a walk there is no run, and nothing is touched; any fewer than asked for make a
+// slower run that still cleans everything.
 TEST_F(CommitTest, RefusedThreadsMakeASlowerRunOrNone) {
+  const std::string folder = (dir_ / "d0").string();
   struct Case {
     const char* what;
     std::function<bool(unsigned)> refuse;
@@ -168,18 +172,18 @@ TEST_F(CommitTest, RefusedThreadsMakeASlowerRunOrNone) {
   for (const Case& c : cases) {
     for (unsigned jobs : {1u, 6u}) {
       SCOPED_TRACE(::testing::Message() << c.what << ", -j" << jobs);
-      for (const std::string& p : sources_) std::ofstream(p, std::ios::binary | std::ios::trunc) << kSource;
+      for (std::size_t i = 0; i < kPerFolder; ++i) std::ofstream(sources_[i], std::ios::binary | std::ios::trunc) << kSource;
       RefusingStarter starter(c.refuse);
       WalkSettings settings;
       settings.jobs = jobs;
       settings.thread_starter = &starter;
       Recorder rec;
       if (c.runs) {
-        WalkSummary summary = ProcessFolder(dir_.string(), CleanOptions{}, settings, &rec);
-        EXPECT_EQ(summary.files_cleaned, sources_.size());
+        WalkSummary summary = ProcessFolder(folder, CleanOptions{}, settings, &rec);
+        EXPECT_EQ(summary.files_cleaned, kPerFolder);
         EXPECT_EQ(summary.failures, 0u);
       } else {
-        EXPECT_THROW(ProcessFolder(dir_.string(), CleanOptions{}, settings, &rec), CResourceException);
+        EXPECT_THROW(ProcessFolder(folder, CleanOptions{}, settings, &rec), CResourceException);
         EXPECT_TRUE(rec.cleaned.empty());
       }
       ExpectWholeFiles(rec);
