@@ -17,25 +17,34 @@
 namespace gorvane {
 
 struct PreparedRewrite::Impl {
-  platform::File original;  // open and locked until the rewrite is committed or dropped
-  platform::File temp;
-  std::string path;       // the file whose bytes are replaced
-  std::string temp_path;  // empty while there is no temporary
-
+  explicit Impl(platform::FileSystem& fs) : files(fs) {}
   ~Impl() { DropTemp(); }
 
   void CreateTemp() {
     if (!temp_path.empty()) return;
     std::string name = TempPathFor(path);
-    temp = platform::File::CreateNew(name);
+    temp = files.CreateTemporary(name, path);
     temp_path = std::move(name);  // only now is the file ours to remove
   }
   void DropTemp() noexcept {
     if (temp_path.empty()) return;
     temp = platform::File();
-    platform::RemoveFile(temp_path);
+    try {
+      files.Remove(temp_path);
+    } catch (...) {
+      // Left for the next walk through this folder, which removes stale temporaries.
+    }
     temp_path.clear();
+    flushed = false;
   }
+
+  platform::FileSystem& files;
+  platform::File original;  // open and locked until the rewrite is committed or dropped
+  platform::FileStamp read;  // the original as it was when it was read
+  platform::File temp;       // open, and so held, until it is in place or removed
+  std::string path;          // the file whose bytes are replaced
+  std::string temp_path;     // empty while there is no temporary
+  bool flushed = false;      // the temporary's bytes are on disk
 };
 
 PreparedRewrite::PreparedRewrite() = default;
@@ -67,7 +76,7 @@ class TempSink final : public OutBuffer {
     std::size_t n = pending();
     if (!dry_run_) {
       impl_.CreateTemp();
-      impl_.temp.Write(data(), n);
+      impl_.files.Write(impl_.temp, data(), n);
     }
     drained_ += n;
     Rewind();
@@ -96,7 +105,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   TempSink out(impl, window, settings.dry_run);
   std::uint64_t bytes_read = 0;
 
-  while (std::size_t n = impl.original.Read(in.data(), in.size)) {
+  while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) {
     bytes_read += n;
     probe.Feed(in.data(), n);
     if (probe.saw_zero()) return PassEnd::kZeroByte;
@@ -114,7 +123,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   // A block comment left open at the end stays; the cleaner has its bytes read again.
   while (cleaner && !cleaner->Finish(out)) {
     impl.original.Seek(cleaner->replay_from());
-    while (std::size_t n = impl.original.Read(in.data(), in.size)) cleaner->Feed(in.data(), n, out);
+    while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) cleaner->Feed(in.data(), n, out);
   }
 
   report->bytes_before = bytes_read;
@@ -139,13 +148,19 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
                                  const CleanSettings& settings) {
   PreparedRewrite rewrite;
   try {
-    auto impl = std::make_unique<PreparedRewrite::Impl>();
+    auto impl = std::make_unique<PreparedRewrite::Impl>(*settings.files);
     impl->path = platform::ResolveForRewrite(path);
-    impl->original = platform::File::OpenExclusive(impl->path);
+    impl->original = impl->files.OpenExclusive(impl->path);
+    impl->read = impl->files.Stamp(impl->original);
+    const std::uint64_t size = impl->read.size;
+    if (impl->read.links > 1) {
+      // Rewriting one name would part it from the others, which keep the old text.
+      rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
+      return rewrite;
+    }
 
     std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
     // One byte more than the file lets the first read see all of a small file.
-    const std::uint64_t size = impl->original.Size();
     if (size < chunk) chunk = static_cast<std::size_t>(size) + 1;
     Buffer in(chunk);
     Buffer window(chunk);
@@ -166,12 +181,17 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
 }
 
 void FlushRewrites(std::span<PreparedRewrite> rewrites) {
-  // A temporary still open has not been flushed yet.
+  std::vector<PreparedRewrite::Impl*> pending;
   std::vector<platform::File*> temps;
-  for (PreparedRewrite& r : rewrites)
-    if (r.needs_commit() && r.impl_->temp.is_open()) temps.push_back(&r.impl_->temp);
-  platform::File::SyncAll(temps);
-  for (platform::File* temp : temps) temp->Close();
+  for (PreparedRewrite& r : rewrites) {
+    if (!r.needs_commit() || r.impl_->flushed) continue;
+    pending.push_back(r.impl_.get());
+    temps.push_back(&r.impl_->temp);
+  }
+  if (pending.empty()) return;
+  // The rewrites of one batch share their file system.
+  pending.front()->files.Flush(temps);
+  for (PreparedRewrite::Impl* impl : pending) impl->flushed = true;
 }
 
 void CommitRewrites(std::span<PreparedRewrite> rewrites) {
@@ -179,8 +199,16 @@ void CommitRewrites(std::span<PreparedRewrite> rewrites) {
   for (PreparedRewrite& r : rewrites) {
     if (!r.needs_commit()) continue;
     PreparedRewrite::Impl& impl = *r.impl_;
+    // Someone else's save since the file was read is never overwritten: not one in
+    // place (size or times), nor one by a rename (the name leads to another file). A
+    // second try after a failed replacement finds the original closed already.
+    platform::FileStamp named;
+    if ((impl.original.is_open() && impl.files.Stamp(impl.original) != impl.read) ||
+        !impl.files.StampOf(impl.path, &named) || named != impl.read) {
+      AfxThrowFileException(CFileException::sharingViolation, -1, impl.path);
+    }
     impl.original.Close();
-    platform::ReplaceFileAtomically(impl.temp_path, impl.path);
+    impl.files.Replace(impl.temp, impl.path);
     impl.temp_path.clear();
     r.impl_.reset();
   }

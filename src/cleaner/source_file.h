@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cleaner/clean_options.h"
+#include "platform/file_system.h"
 
 namespace gorvane {
 
@@ -39,6 +40,7 @@ struct CleanSettings {
   unsigned ansi_codepage = 936;     // for files that are not UTF-8
   std::size_t chunk_size = kChunkSize;
   bool dry_run = false;             // compute the report, touch nothing
+  platform::FileSystem* files = &platform::RealFileSystem::Get();  // tests give one that fails
 };
 
 // A cleaned file whose temporary is written but not yet on disk or in place.
@@ -66,7 +68,8 @@ class PreparedRewrite {
 };
 
 // Reads and cleans `path` into a temporary. Throws CFileException (cause 2 for a
-// missing file, 5 for a read-only one, 11 for one that another process holds).
+// missing file, 5 for a read-only one, 11 for one that another process holds), naming
+// the file, never its temporary. A file with other names (hard links) is skipped.
 PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
                                  const CleanSettings& settings = {});
 
@@ -76,8 +79,9 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
 void FlushRewrites(std::span<PreparedRewrite> rewrites);
 
 // Flushes what is not yet on disk (see FlushRewrites), then replaces each original
-// atomically. Throws CFileException on the first failure; rewrites that were not
-// yet replaced then stay as they were.
+// atomically. An original that changed since it was read (saved by someone else, in
+// place or by a rename) is left and fails with cause 11. Throws CFileException on the
+// first failure; rewrites that were not yet replaced then stay as they were.
 void CommitRewrites(std::span<PreparedRewrite> rewrites);
 
 // Prepare and commit one file.

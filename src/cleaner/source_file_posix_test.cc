@@ -1,4 +1,6 @@
-// Rewrite cases that need POSIX: links, owners and modes, a full disk, a killed process.
+// Rewrite cases that need POSIX: links, owners, groups and modes, saves by others while
+// the file is held, a killed process.
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <span>
 
 #include "cleaner/clean_text.h"
 #include "cleaner/source_file.h"
@@ -48,19 +52,89 @@ TEST_F(RewritePosixTest, ModeAndOwnerAreKept) {
   EXPECT_EQ(Slurp(path), "x; \r\n");
 }
 
-TEST_F(RewritePosixTest, FullDiskLeavesTheOriginal) {
-  const std::string text = "int a; // c\r\nint b;\r\n";
-  std::string path = Make("f.c", text);
-  for (std::size_t chunk : {kChunkSize, std::size_t{4}}) {
-    CleanSettings settings;
-    settings.chunk_size = chunk;
-    platform::g_write_fault_for_testing = [](const std::string&) { return ENOSPC; };
-    CFileException e = FileFailureOf([&] { CleanSourceFile(CleanOptions(), path, settings); });
-    platform::g_write_fault_for_testing = nullptr;
-    EXPECT_EQ(e.m_cause, 13);
-    EXPECT_EQ(Slurp(path), text);
+// A file that someone else saves between its reading and its replacement keeps their
+// save: in place (the same file, with other bytes or times), by a rename over it (another
+// file under the name), or by removing it. The rewrite fails as a sharing violation.
+TEST_F(RewritePosixTest, FileSavedMeanwhileIsLeft) {
+  const std::string text = "int a; // c\r\n";
+  const std::string theirs = "int a; // theirs\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> save;
+    bool exists_after;
+  };
+  const Case cases[] = {
+      {"appended", [&](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "x;\r\n"; }, true},
+      {"same size, new time",
+       [&](const std::string& p) {
+         std::ofstream(p, std::ios::binary | std::ios::in) << "INT";
+         fs::last_write_time(p, fs::last_write_time(p) - std::chrono::seconds(5));
+       },
+       true},
+      {"renamed over",
+       [&](const std::string& p) {
+         const std::string other = p + ".new";
+         std::ofstream(other, std::ios::binary) << theirs;
+         fs::rename(other, p);
+       },
+       true},
+      {"removed", [&](const std::string& p) { fs::remove(p); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Make("s.c", text);
+    PreparedRewrite rewrite = PrepareCleanFile(CleanOptions(), path);
+    ASSERT_TRUE(rewrite.needs_commit());
+    c.save(path);
+    const std::string saved = c.exists_after ? Slurp(path) : "";
+    CFileException e = FileFailureOf([&] { CommitRewrites(std::span<PreparedRewrite>(&rewrite, 1)); });
+    EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
+    EXPECT_EQ(e.Text(), "访问 " + path + " 时遇到共享冲突。");
+    rewrite = PreparedRewrite();
+    EXPECT_EQ(fs::exists(path), c.exists_after);
+    if (c.exists_after) {
+      EXPECT_EQ(Slurp(path), saved);
+    }
     EXPECT_TRUE(Temporaries().empty());
   }
+}
+
+// A user who is not root cannot give the file back to its owner, but keeps its group
+// where they belong to it, so that the colleague who shares the group can still write it.
+TEST_F(RewritePosixTest, OtherUserKeepsTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  constexpr uid_t kOwner = 4242, kCleaner = 4545;
+  constexpr gid_t kShared = 4343, kCleanersOwn = 4444;
+  const fs::path folder = dir_ / "shared";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), kOwner, kShared), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+  const std::string path = Make("shared/g.c", "x; // c\r\n");
+  ASSERT_EQ(::chown(path.c_str(), kOwner, kShared), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 02664), 0);
+
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const gid_t groups[] = {kShared};
+    if (::setgroups(1, groups) != 0 || ::setgid(kCleanersOwn) != 0 || ::setuid(kCleaner) != 0) ::_exit(2);
+    try {
+      CleanSourceFile(CleanOptions(), path);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, kShared);
+  EXPECT_EQ(st.st_uid, kCleaner);
+  EXPECT_EQ(st.st_mode & 07777, 02664u);
+  EXPECT_EQ(Slurp(path), "x; \r\n");
 }
 
 // Kills a process that is cleaning a large file at random moments: whenever it dies,

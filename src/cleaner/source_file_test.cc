@@ -9,6 +9,7 @@
 #include "cleaner/clean_text.h"
 #include "cleaner/source_file_fixture.h"
 #include "cleaner/temp_name.h"
+#include "platform/faulty_file_system.h"
 #include "platform/file.h"
 #include "platform/text.h"
 
@@ -113,6 +114,57 @@ TEST_F(RewriteTest, FilesThatCannotBeOpenedAreLeftAlone) {
   holder.Close();
   EXPECT_EQ(Slurp(held), text);
   EXPECT_TRUE(Temporaries().empty());
+}
+
+// A failure at any step leaves the original as it was, removes the temporary and names
+// the user's file, never the temporary.
+TEST_F(RewriteTest, FailingStepLeavesTheOriginalAndNamesIt) {
+  using Op = testing::FaultyFileSystem::Op;
+  const std::string text = "int a; // c\r\nint b;\r\n";
+  struct Case {
+    Op op;
+    std::size_t chunk;  // 4: the temporary is made and written while the file is read
+  };
+  const Case cases[] = {{Op::kCreate, kChunkSize}, {Op::kCreate, 4}, {Op::kWrite, kChunkSize}, {Op::kWrite, 4},
+                        {Op::kFlush, kChunkSize},  {Op::kReplace, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(c.op) << " chunk " << c.chunk);
+    const std::string path = Make("f.c", text);
+    testing::FaultyFileSystem files;
+    files.Fail(c.op, CFileException::diskFull, [](const std::string&, unsigned) { return true; });
+    CleanSettings settings;
+    settings.chunk_size = c.chunk;
+    settings.files = &files;
+    CFileException e = FileFailureOf([&] { CleanSourceFile(CleanOptions(), path, settings); });
+    EXPECT_EQ(e.m_cause, CFileException::diskFull);
+    EXPECT_EQ(e.Text(), platform::UserTextFromUtf8("访问 ") + path + platform::UserTextFromUtf8(" 时磁盘已满。"));
+    EXPECT_EQ(files.failed(), std::set<std::string>{path});
+    EXPECT_EQ(Slurp(path), text);
+    EXPECT_TRUE(Temporaries().empty());
+  }
+}
+
+// Rewriting one name of a file would part it from its other names, which would keep
+// the old text; such a file is left whole.
+TEST_F(RewriteTest, FileWithOtherNamesIsSkipped) {
+  const std::string text = "int a; // c\r\n";
+  const std::string path = Make("a.c", text);
+  fs::create_hard_link(path, dir_ / "b.c");
+  for (bool dry_run : {false, true}) {
+    CleanSettings settings;
+    settings.dry_run = dry_run;
+    FileReport report = CleanSourceFile(CleanOptions(), path, settings);
+    EXPECT_EQ(report.result, FileResult::kSkipped);
+    EXPECT_EQ(report.skip, SkipReason::kHardLinks);
+    EXPECT_EQ(report.bytes_after, text.size());
+  }
+  EXPECT_EQ(Slurp(path), text);
+  EXPECT_EQ(Slurp(PathOf("b.c")), text);
+  EXPECT_TRUE(Temporaries().empty());
+
+  fs::remove(dir_ / "b.c");  // one name left: cleaned as any file
+  EXPECT_EQ(CleanSourceFile(CleanOptions(), path).result, FileResult::kCleaned);
+  EXPECT_EQ(Slurp(path), "int a; \r\n");
 }
 
 TEST_F(RewriteTest, UnchangedFileIsNotWritten) {

@@ -31,6 +31,17 @@ std::string Bytes(std::uint64_t n) {
   return buf;
 }
 
+const char* SkipText(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::kHardLinks: return msg::kSkippedHardLinks;
+    case SkipReason::kLink: return msg::kSkippedLink;
+    case SkipReason::kNotRegular: return msg::kSkippedNotRegular;
+    case SkipReason::kBinary:
+    case SkipReason::kNone: break;
+  }
+  return msg::kSkipped;
+}
+
 }  // namespace
 
 ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progress)
@@ -68,7 +79,7 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
       break;
     case FileResult::kSkipped:
       ++totals_.files_skipped;
-      if (listing) Line(msg::kSkipped, path);
+      if (listing) Line(SkipText(report.skip), path);
       break;
   }
 }

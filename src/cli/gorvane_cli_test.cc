@@ -179,6 +179,25 @@ TEST_F(CommandTest, DryRunChangesNothing) {
   EXPECT_EQ(seen, before.size());
 }
 
+// Each skipped file is listed with its reason, counted, and left as it was.
+TEST_F(CommandTest, SkippedFilesAreListedWithTheirReason) {
+  const fs::path one = dir_ / "t" / "one.c", two = dir_ / "t" / "s" / "two.c", wide = dir_ / "t" / "wide.c";
+  Write(one, kSource);
+  fs::create_directories(two.parent_path());
+  fs::create_hard_link(one, two);
+  Write(wide, std::string("a\0b", 3));
+  for (const char* options : {"--dry-run", "--verbose -y"}) {
+    Outcome o = Run(std::string(options) + " " + (dir_ / "t").string());
+    EXPECT_EQ(o.exit_code, 0) << options;
+    for (const fs::path& p : {one, two})
+      EXPECT_NE(o.out.find("跳过 (有多个硬链接)  " + p.string() + "\n"), std::string::npos) << options << o.out;
+    EXPECT_NE(o.out.find("跳过 (含零字节)  " + wide.string() + "\n"), std::string::npos) << options << o.out;
+    EXPECT_NE(o.out.find("个文件, 未改变 0 个, 跳过 3 个"), std::string::npos) << options << o.out;
+    EXPECT_EQ(Read(one), kSource);
+    EXPECT_TRUE(fs::equivalent(one, two));
+  }
+}
+
 // SIGKILL at random moments: every file is its original or its cleaned form, never
 // anything between, and a last run finishes the job and leaves no temporary.
 TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {

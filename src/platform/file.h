@@ -12,6 +12,18 @@
 
 namespace gorvane::platform {
 
+// Enough of a file's identity and state to tell whether anyone changed or replaced it:
+// a save in place changes its size or times, a save by rename its identity.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;  // the file index on Windows
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  std::int64_t changed = 0;   // status change (POSIX ctime); on Windows the change time
+  std::uint64_t links = 0;    // hard links: names the file has
+  bool operator==(const FileStamp&) const = default;
+};
+
 class File {
  public:
   File() = default;
@@ -25,10 +37,15 @@ class File {
   // on Windows, an exclusive advisory lock on POSIX. A file without owner-write
   // permission (or the read-only attribute) fails with cause 5, also for root.
   static File OpenExclusive(const std::string& path);
-  // Creates a new file that must not exist yet, readable and writable by its owner.
-  static File CreateNew(const std::string& path);
+  // Creates a new temporary file that must not exist yet, readable and writable by its
+  // owner, and holds it so that RemoveStaleTemporary leaves it alone while it is open:
+  // an exclusive advisory lock on POSIX, share mode 0 on Windows. Its failures name
+  // `shown_as`, the file that the user knows, rather than the temporary.
+  static File CreateTemporary(const std::string& path, const std::string& shown_as);
 
   std::uint64_t Size() const;
+  // What the file is now, through the open handle.
+  FileStamp Stamp() const;
   // Reads up to `size` bytes at the current position; 0 at the end.
   std::size_t Read(char* buffer, std::size_t size);
   // Writes all bytes or throws (cause 13 when the system stored fewer).
@@ -42,11 +59,16 @@ class File {
   void Close();
 
   bool is_open() const;
+  const std::string& path() const { return path_; }
+  // The name that failures of this file carry.
   const std::string& name() const { return name_; }
 
  private:
-  File(std::string name, std::intptr_t handle) : name_(std::move(name)), handle_(handle) {}
+  friend void ReplaceFileAtomically(File& source, const std::string& target);
+  File(std::string path, std::string name, std::intptr_t handle)
+      : path_(std::move(path)), name_(std::move(name)), handle_(handle) {}
 
+  std::string path_;
   std::string name_;
   std::intptr_t handle_ = -1;
 };
@@ -54,10 +76,18 @@ class File {
 // The path whose bytes a cleaner must rewrite: a symbolic link's final target, any
 // other path as it is.
 std::string ResolveForRewrite(const std::string& path);
-// Replaces `target` by `source` atomically, keeping `target`'s attributes.
-void ReplaceFileAtomically(const std::string& source, const std::string& target);
-// Removes a file; reports success, never throws.
-bool RemoveFile(const std::string& path);
+// The stamp of the file at `path` itself (a final symbolic link is not followed); false
+// when there is none.
+bool StampOf(const std::string& path, FileStamp* stamp);
+// Puts the temporary `source` in place of `target` atomically and closes it. The
+// temporary stays held until it is in place where the platform allows it (POSIX);
+// Windows must close it first. Fails naming `target`.
+void ReplaceFileAtomically(File& source, const std::string& target);
+// Removes a file.
+void RemoveFile(const std::string& path);
+// Removes a temporary that no live cleaning holds (see File::CreateTemporary); false
+// when it is held, gone or cannot be removed. Never throws.
+bool RemoveStaleTemporary(const std::string& path);
 
 struct DirEntry {
   std::string name;
@@ -102,9 +132,5 @@ std::size_t MaxPathLength();
 
 // The system's ANSI code page (936 where the system has none).
 unsigned SystemAnsiCodePage();
-
-// Tests only: when set, File::Write asks it first; a nonzero result is taken as
-// the system's error code of a failed write.
-inline int (*g_write_fault_for_testing)(const std::string& file_name) = nullptr;
 
 }  // namespace gorvane::platform

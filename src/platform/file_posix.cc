@@ -25,16 +25,36 @@ void CloseQuietly(int fd) {
   if (fd >= 0) ::close(fd);
 }
 
+FileStamp StampFrom(const struct stat& st) {
+  constexpr std::int64_t kNano = 1000000000;
+  FileStamp stamp;
+  stamp.device = static_cast<std::uint64_t>(st.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
+  stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNano + st.st_ctim.tv_nsec;
+  stamp.links = static_cast<std::uint64_t>(st.st_nlink);
+  return stamp;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool PathIsFile(const std::string& path, int fd) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
 
 }  // namespace
 
-File::File(File&& other) noexcept : name_(std::move(other.name_)), handle_(other.handle_) {
+File::File(File&& other) noexcept
+    : path_(std::move(other.path_)), name_(std::move(other.name_)), handle_(other.handle_) {
   other.handle_ = -1;
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     CloseQuietly(Fd(handle_));
+    path_ = std::move(other.path_);
     name_ = std::move(other.name_);
     handle_ = other.handle_;
     other.handle_ = -1;
@@ -47,7 +67,7 @@ File::~File() { CloseQuietly(Fd(handle_)); }
 File File::OpenExclusive(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, path);
-  File file(path, fd);
+  File file(path, path, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
   // Root may write anything; the owner's write bit is what marks a file read-only,
@@ -57,16 +77,27 @@ File File::OpenExclusive(const std::string& path) {
   return file;
 }
 
-File File::CreateNew(const std::string& path) {
+File File::CreateTemporary(const std::string& path, const std::string& shown_as) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowErrno(errno, path);
-  return File(path, fd);
+  if (fd < 0) ThrowErrno(errno, shown_as);
+  File file(path, shown_as, fd);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ThrowErrno(errno, shown_as);
+  // Until the lock was taken, another run could take the new file for a stale one and
+  // remove it; then it is not ours to use.
+  if (!PathIsFile(path, fd)) AfxThrowFileException(CFileException::sharingViolation, -1, shown_as);
+  return file;
 }
 
 std::uint64_t File::Size() const {
   struct stat st;
   if (::fstat(Fd(handle_), &st) != 0) ThrowErrno(errno, name_);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+FileStamp File::Stamp() const {
+  struct stat st;
+  if (::fstat(Fd(handle_), &st) != 0) ThrowErrno(errno, name_);
+  return StampFrom(st);
 }
 
 std::size_t File::Read(char* buffer, std::size_t size) {
@@ -84,9 +115,6 @@ std::size_t File::Read(char* buffer, std::size_t size) {
 }
 
 void File::Write(const char* data, std::size_t size) {
-  if (size > 0 && g_write_fault_for_testing != nullptr) {
-    if (int error = g_write_fault_for_testing(name_)) ThrowErrno(error, name_);
-  }
   while (size > 0) {
     ssize_t n = ::write(Fd(handle_), data, size);
     if (n < 0) {
@@ -107,8 +135,12 @@ void File::Seek(std::uint64_t offset) {
 void File::CopyAttributesFrom(const File& original) {
   struct stat st;
   if (::fstat(Fd(original.handle_), &st) != 0) ThrowErrno(errno, original.name_);
-  // Only root may give a file away; anyone else keeps the file as their own.
-  if (::fchown(Fd(handle_), st.st_uid, st.st_gid) != 0 && errno != EPERM) ThrowErrno(errno, name_);
+  // Only root may give a file away. Anyone else keeps the file as their own, but may
+  // still keep its group where they belong to that group.
+  if (::fchown(Fd(handle_), st.st_uid, st.st_gid) != 0) {
+    if (errno != EPERM) ThrowErrno(errno, name_);
+    if (::fchown(Fd(handle_), static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) ThrowErrno(errno, name_);
+  }
   // After the owner change, which may clear set-id bits.
   if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
 }
@@ -150,11 +182,34 @@ std::string ResolveForRewrite(const std::string& path) {
   return resolved;
 }
 
-void ReplaceFileAtomically(const std::string& source, const std::string& target) {
-  if (::rename(source.c_str(), target.c_str()) != 0) ThrowErrno(errno, target);
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  *stamp = StampFrom(st);
+  return true;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+void ReplaceFileAtomically(File& source, const std::string& target) {
+  if (::rename(source.path().c_str(), target.c_str()) != 0) ThrowErrno(errno, target);
+  // In place: a failing close changes nothing any more.
+  CloseQuietly(Fd(source.handle_));
+  source.handle_ = -1;
+}
+
+void RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
+}
+
+bool RemoveStaleTemporary(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A live cleaning holds the lock. One that made this name a moment ago and has not
+  // locked it yet finds the lock taken or the name gone, and gives the name up.
+  const bool removed =
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && PathIsFile(path, fd) && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
 
 DirReader::~DirReader() { Close(); }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -38,10 +37,10 @@ TEST_F(FileTest, OpenExclusiveRefusals) {
   EXPECT_NO_THROW(File::OpenExclusive(held));
 }
 
-TEST_F(FileTest, CreateNewReadWriteSeek) {
+TEST_F(FileTest, CreateTemporaryReadWriteSeek) {
   std::string path = (dir_ / "new.c").string();
   {
-    File f = File::CreateNew(path);
+    File f = File::CreateTemporary(path, path);
     f.Write("hello world", 11);
     f.Seek(6);
     char buffer[16];
@@ -54,17 +53,65 @@ TEST_F(FileTest, CreateNewReadWriteSeek) {
     EXPECT_FALSE(f.is_open());
   }
   EXPECT_EQ(Slurp(path), "hello world");
-  EXPECT_THROW(File::CreateNew(path), CFileException);
+  // Failures name the file that the temporary stands for.
+  CFileException e = FileFailureOf([&] { File::CreateTemporary(path, "user.c"); });
+  EXPECT_EQ(e.m_strFileName, "user.c");
+}
+
+// A temporary is stale only when nobody holds it: a live one, made by this or another
+// run, stays whoever tries to remove it.
+TEST_F(FileTest, OnlyATemporaryNoOneHoldsIsRemoved) {
+  const std::string live = (dir_ / ".a.c.gorvane-00000001.tmp").string();
+  File held = File::CreateTemporary(live, "a.c");
+  EXPECT_FALSE(RemoveStaleTemporary(live));
+  EXPECT_TRUE(fs::exists(live));
+  held.Close();
+  EXPECT_TRUE(RemoveStaleTemporary(live));
+  EXPECT_FALSE(fs::exists(live));
+  EXPECT_FALSE(RemoveStaleTemporary(live));
+
+  const std::string left = Make(".b.c.gorvane-00000002.tmp", "half");  // by a run that died
+  EXPECT_TRUE(RemoveStaleTemporary(left));
+  EXPECT_FALSE(fs::exists(left));
+}
+
+// A stamp tells a file that was changed or replaced from one that was not.
+TEST_F(FileTest, StampsThroughTheHandleAndThePath) {
+  const std::string path = Make("s.c", "x");
+  File f = File::OpenExclusive(path);
+  FileStamp held = f.Stamp(), named;
+  ASSERT_TRUE(StampOf(path, &named));
+  EXPECT_EQ(held, named);
+  EXPECT_EQ(held.size, 1u);
+  EXPECT_EQ(held.links, 1u);
+  f.Write("yz", 2);
+  EXPECT_NE(f.Stamp(), held);
+  ASSERT_TRUE(StampOf(path, &named));
+  EXPECT_EQ(f.Stamp(), named);
+  EXPECT_FALSE(StampOf((dir_ / "none.c").string(), &named));
+}
+
+TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
+  std::string a = (dir_ / "a.tmp").string();
+  std::string b = Make("b.c", "old");
+  File temp = File::CreateTemporary(a, b);
+  temp.Write("new", 3);
+  ReplaceFileAtomically(temp, b);
+  EXPECT_FALSE(temp.is_open());
+  EXPECT_EQ(Slurp(b), "new");
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_NO_THROW(RemoveFile(b));
+  EXPECT_EQ(FileFailureOf([&] { RemoveFile(b); }).m_cause, CFileException::fileNotFound);
 }
 
 #ifndef _WIN32
 
-TEST_F(FileTest, CreateNewIsPrivateAndCopiesAttributes) {
+TEST_F(FileTest, CreateTemporaryIsPrivateAndCopiesAttributes) {
   std::string original_path = Make("a.c", "x");
   fs::permissions(original_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                      fs::perms::others_read | fs::perms::set_gid);
   std::string path = (dir_ / "b.c").string();
-  File f = File::CreateNew(path);
+  File f = File::CreateTemporary(path, path);
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   File original = File::OpenExclusive(original_path);
   f.CopyAttributesFrom(original);
@@ -85,16 +132,6 @@ TEST_F(FileTest, OffsetsBeyondFourGiB) {
   EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
 }
 
-TEST_F(FileTest, WriteFaultIsTheSystemsError) {
-  File f = File::CreateNew((dir_ / "full.c").string());
-  g_write_fault_for_testing = [](const std::string&) { return ENOSPC; };
-  CFileException e = FileFailureOf([&] { f.Write("x", 1); });
-  g_write_fault_for_testing = nullptr;
-  EXPECT_EQ(e.m_cause, 13);
-  EXPECT_EQ(e.m_lOsError, ENOSPC);
-  EXPECT_EQ(e.Text(), "访问 " + f.name() + " 时磁盘已满。");
-}
-
 TEST_F(FileTest, ResolveForRewriteFollowsLinksToTheEnd) {
   std::string target = Make("t.c", "x");
   fs::create_symlink(target, dir_ / "l1.c");
@@ -103,16 +140,6 @@ TEST_F(FileTest, ResolveForRewriteFollowsLinksToTheEnd) {
   EXPECT_EQ(ResolveForRewrite(target), target);
   std::string missing = (dir_ / "none.c").string();
   EXPECT_EQ(ResolveForRewrite(missing), missing);
-}
-
-TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
-  std::string a = Make("a.tmp", "new");
-  std::string b = Make("b.c", "old");
-  ReplaceFileAtomically(a, b);
-  EXPECT_EQ(Slurp(b), "new");
-  EXPECT_FALSE(fs::exists(a));
-  EXPECT_TRUE(RemoveFile(b));
-  EXPECT_FALSE(RemoveFile(b));
 }
 
 TEST_F(FileTest, DirReaderListsEntriesAndFolderIds) {

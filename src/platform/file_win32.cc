@@ -24,19 +24,41 @@ void CloseQuietly(std::intptr_t handle) {
 }
 
 // Names of MAX_PATH bytes and more cannot be opened by the ANSI calls.
-void CheckPathLength(const std::string& path) {
-  if (path.size() >= MAX_PATH) AfxThrowFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, path);
+void CheckPathLength(const std::string& path, const std::string& shown_as) {
+  if (path.size() >= MAX_PATH) {
+    AfxThrowFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, shown_as);
+  }
+}
+
+std::int64_t Int64(LARGE_INTEGER value) { return static_cast<std::int64_t>(value.QuadPart); }
+
+bool StampOfHandle(HANDLE h, FileStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandle(h, &info) ||
+      !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
+    return false;
+  }
+  stamp->device = info.dwVolumeSerialNumber;
+  stamp->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->modified = Int64(basic.LastWriteTime);
+  stamp->changed = Int64(basic.ChangeTime);
+  stamp->links = info.nNumberOfLinks;
+  return true;
 }
 
 }  // namespace
 
-File::File(File&& other) noexcept : name_(std::move(other.name_)), handle_(other.handle_) {
+File::File(File&& other) noexcept
+    : path_(std::move(other.path_)), name_(std::move(other.name_)), handle_(other.handle_) {
   other.handle_ = kClosed;
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     CloseQuietly(handle_);
+    path_ = std::move(other.path_);
     name_ = std::move(other.name_);
     handle_ = other.handle_;
     other.handle_ = kClosed;
@@ -47,11 +69,11 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { CloseQuietly(handle_); }
 
 File File::OpenExclusive(const std::string& path) {
-  CheckPathLength(path);
+  CheckPathLength(path, path);
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
-  File file(path, reinterpret_cast<std::intptr_t>(h));
+  File file(path, path, reinterpret_cast<std::intptr_t>(h));
   // An administrator may open a read-only file for writing; it still is not ours to change.
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(h, &info)) ThrowLastError(path);
@@ -61,18 +83,25 @@ File File::OpenExclusive(const std::string& path) {
   return file;
 }
 
-File File::CreateNew(const std::string& path) {
-  CheckPathLength(path);
+// Share mode 0 holds the temporary against RemoveStaleTemporary from its creation on.
+File File::CreateTemporary(const std::string& path, const std::string& shown_as) {
+  CheckPathLength(path, shown_as);
   HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
-  return File(path, reinterpret_cast<std::intptr_t>(h));
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError(shown_as);
+  return File(path, shown_as, reinterpret_cast<std::intptr_t>(h));
 }
 
 std::uint64_t File::Size() const {
   LARGE_INTEGER size;
   if (!::GetFileSizeEx(Handle(handle_), &size)) ThrowLastError(name_);
   return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+FileStamp File::Stamp() const {
+  FileStamp stamp;
+  if (!StampOfHandle(Handle(handle_), &stamp)) ThrowLastError(name_);
+  return stamp;
 }
 
 std::size_t File::Read(char* buffer, std::size_t size) {
@@ -88,9 +117,6 @@ std::size_t File::Read(char* buffer, std::size_t size) {
 }
 
 void File::Write(const char* data, std::size_t size) {
-  if (size > 0 && g_write_fault_for_testing != nullptr) {
-    if (int error = g_write_fault_for_testing(name_)) ThrowWin32(static_cast<DWORD>(error), name_);
-  }
   while (size > 0) {
     DWORD want = static_cast<DWORD>(size < 0x40000000 ? size : 0x40000000);
     DWORD wrote = 0;
@@ -135,14 +161,38 @@ bool File::is_open() const { return handle_ != kClosed; }
 // The ANSI calls follow no links of their own; the path is the file.
 std::string ResolveForRewrite(const std::string& path) { return path; }
 
-void ReplaceFileAtomically(const std::string& source, const std::string& target) {
-  // The source already carries the target's attributes (CopyAttributesFrom).
-  if (!::MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+// Reading attributes never conflicts with a share mode, so this sees a file that
+// someone holds too.
+bool StampOf(const std::string& path, FileStamp* stamp) {
+  HANDLE h = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = StampOfHandle(h, stamp);
+  ::CloseHandle(h);
+  return ok;
+}
+
+void ReplaceFileAtomically(File& source, const std::string& target) {
+  // An open file cannot be moved; the source already carries the target's attributes
+  // (CopyAttributesFrom).
+  source.Close();
+  if (!::MoveFileExA(source.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ThrowLastError(target);
   }
 }
 
-bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+void RemoveFile(const std::string& path) {
+  if (!::DeleteFileA(path.c_str())) ThrowLastError(path);
+}
+
+// A live cleaning holds its temporary with share mode 0, so it cannot be opened here;
+// anything else is deleted when this handle closes.
+bool RemoveStaleTemporary(const std::string& path) {
+  HANDLE h = ::CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  return ::CloseHandle(h) != 0;
+}
 
 DirReader::~DirReader() { Close(); }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <span>
+#include <system_error>
 #include <thread>
 
-#include "platform/file.h"
+#include "errors/failure.h"
+#include "platform/file_system.h"
 #include "walk/failure_text.h"
 
 namespace gorvane {
@@ -19,16 +21,9 @@ constexpr std::size_t kCommitThreads = 4;
 constexpr std::size_t kMinFilesPerThread = 16;
 
 // False when the flush or some part failed; its rewrites that were not replaced still
-// need a commit. The batch is put on disk once, before it is split.
-bool CommitInParts(std::span<PreparedRewrite> batch) {
-  try {
-    FlushRewrites(batch);
-  } catch (...) {
-    return false;
-  }
-  const std::size_t parts =
-      std::clamp<std::size_t>(batch.size() / kMinFilesPerThread, 1, kCommitThreads);
-  const std::size_t per = (batch.size() + parts - 1) / parts;
+// need a commit. The batch is put on disk once, before it is split. A part for which
+// no thread can be started is committed on this one.
+bool CommitInParts(std::span<PreparedRewrite> batch, ThreadStarter& starter) {
   std::atomic<bool> ok{true};
   auto commit = [&ok](std::span<PreparedRewrite> part) {
     try {
@@ -37,10 +32,25 @@ bool CommitInParts(std::span<PreparedRewrite> batch) {
       ok = false;
     }
   };
-  std::vector<std::jthread> threads;
-  for (std::size_t at = per; at < batch.size(); at += per)
-    threads.emplace_back(commit, batch.subspan(at, std::min(per, batch.size() - at)));
-  commit(batch.first(std::min(per, batch.size())));
+  std::vector<std::jthread> threads;  // joined before `ok` goes
+  try {
+    FlushRewrites(batch);
+    const std::size_t parts =
+        std::clamp<std::size_t>(batch.size() / kMinFilesPerThread, 1, kCommitThreads);
+    const std::size_t per = (batch.size() + parts - 1) / parts;
+    threads.reserve(parts);
+    for (std::size_t at = per; at < batch.size(); at += per) {
+      std::span<PreparedRewrite> part = batch.subspan(at, std::min(per, batch.size() - at));
+      try {
+        threads.push_back(starter.Start([&commit, part] { commit(part); }));
+      } catch (const std::system_error&) {
+        commit(part);
+      }
+    }
+    commit(batch.first(std::min(per, batch.size())));
+  } catch (...) {
+    return false;
+  }
   threads.clear();
   return ok;
 }
@@ -78,7 +88,7 @@ void OrderedCommit::Failure(const std::string& path, const std::string& text) {
 }
 
 void OrderedCommit::Add(Step step) {
-  if (batch_.empty() && !flying_.joinable()) {
+  if (batch_.empty() && !in_flight_) {
     Carry(step);
   } else {
     steps_.push_back(std::move(step));
@@ -101,15 +111,25 @@ void OrderedCommit::Carry(Step& step) {
       if (observer_) observer_->OnFile(step.path, step.report);
       break;
     case Step::kDelete:
-      // A deletion that fails leaves the file and is not reported.
-      if (settings_.clean.dry_run || platform::RemoveFile(step.path)) {
-        ++summary_->archives_deleted;
-        if (observer_) observer_->OnDeleted(step.path);
+      if (!settings_.clean.dry_run) {
+        try {
+          settings_.clean.files->Remove(step.path);
+        } catch (const CFileException& e) {
+          // Gone already is as good as deleted, though not by this run. Any other
+          // failure leaves the file and is told, but ends nothing: no file is half done.
+          if (e.m_cause == CFileException::fileNotFound) break;
+          ++summary_->failures;
+          if (observer_) observer_->OnFailure(step.path, e.Text());
+          break;
+        }
       }
+      ++summary_->archives_deleted;
+      if (observer_) observer_->OnDeleted(step.path);
       break;
     case Step::kTemporaries:
+      // One that a live cleaning (of another run) holds is not stale and stays.
       for (const std::string& path : step.paths) {
-        if (settings_.clean.dry_run || platform::RemoveFile(path)) {
+        if (settings_.clean.dry_run || settings_.clean.files->RemoveStaleTemporary(path)) {
           ++summary_->temporaries_removed;
           if (observer_) observer_->OnTemporaryRemoved(path);
         }
@@ -134,7 +154,13 @@ void OrderedCommit::Flush() {
   steps_.clear();
   batch_.clear();
   batch_bytes_ = 0;
-  flying_ = std::jthread([this] { flying_ok_ = CommitInParts(flying_batch_); });
+  in_flight_ = true;
+  ThreadStarter& starter = *settings_.thread_starter;
+  try {
+    flying_ = starter.Start([this, &starter] { flying_ok_ = CommitInParts(flying_batch_, starter); });
+  } catch (const std::system_error&) {
+    flying_ok_ = CommitInParts(flying_batch_, starter);  // no thread to spare: at once, on this one
+  }
 }
 
 void OrderedCommit::Finish() {
@@ -143,9 +169,10 @@ void OrderedCommit::Finish() {
 }
 
 void OrderedCommit::Land() {
-  if (!flying_.joinable()) return;
-  flying_.join();
+  if (!in_flight_) return;
+  if (flying_.joinable()) flying_.join();
   flying_ = std::jthread();
+  in_flight_ = false;
   std::vector<PreparedRewrite>& batch = flying_batch_;
   // After a failing batch, files not yet in place are tried one by one, so that the
   // failure is pinned on its own file and, with keep_going, the others still land.

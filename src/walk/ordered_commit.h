@@ -1,8 +1,9 @@
 // The back end of the walk: takes its results in walk order and holds each back until
 // every file cleaned before it is in place, so that cleaned files are committed in
 // batches (one file-system sync per batch) and the observer still hears walk order.
-// A batch is committed on a thread of its own while the next one fills; everything
-// else, the observer's calls included, happens on the caller's thread.
+// A batch is committed on a thread of its own while the next one fills (on the
+// caller's when no thread can be started); everything else, the observer's calls
+// included, happens on the caller's thread.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class OrderedCommit {
 
   // Whether the batch should be committed now.
   bool full() const { return batch_.size() >= kMaxBatchFiles || batch_bytes_ >= kMaxBatchBytes; }
-  bool idle() const { return steps_.empty() && !flying_.joinable(); }
+  bool idle() const { return steps_.empty() && !in_flight_; }
   // Lands the batch in flight, if any, and starts committing this one. Without
   // keep_going, a failing commit is thrown after everything before it was done.
   void Flush();
@@ -64,6 +65,7 @@ class OrderedCommit {
   std::vector<Step> flying_steps_;
   std::vector<PreparedRewrite> flying_batch_;
   bool flying_ok_ = true;
+  bool in_flight_ = false;  // a batch waits to be landed, on flying_ or already committed
   std::jthread flying_;  // last: joined before the batch it works on goes
 };
 

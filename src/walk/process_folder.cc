@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -163,8 +164,15 @@ WalkSummary Pipeline::Run() {
       threads->clear();
     }
   } joiner{this, &threads};
-  for (unsigned i = 0; i < jobs_; ++i) threads.emplace_back([this] { Work(); });
-  threads.emplace_back([this] { Walk(); });
+  threads.reserve(jobs_ + 1);  // so that no started thread is lost to a failing push_back
+  try {
+    threads.push_back(settings_.thread_starter->Start([this] { Walk(); }));
+    for (unsigned i = 0; i < jobs_; ++i) threads.push_back(settings_.thread_starter->Start([this] { Work(); }));
+  } catch (const std::system_error&) {
+    // Fewer workers than asked for only take longer; without the walker or any worker
+    // there is no run.
+    if (threads.size() < 2) AfxThrowResourceException();
+  }
 
   constexpr auto kTick = std::chrono::milliseconds(100);
   for (;;) {

@@ -7,6 +7,7 @@
 
 #include "cleaner/clean_options.h"
 #include "cleaner/source_file.h"
+#include "walk/thread_starter.h"
 
 namespace gorvane {
 
@@ -18,6 +19,7 @@ struct WalkSettings {
   // Set (from a signal handler, say) to end the run early: no new file starts, and
   // nothing that is not yet in place is put there; every temporary is removed.
   const std::atomic<bool>* stop = nullptr;
+  ThreadStarter* thread_starter = &ThreadStarter::Real();  // tests give one that refuses
 };
 
 // What a walk did, for the summary.
@@ -41,7 +43,8 @@ class WalkObserver {
   virtual void OnFolder(const std::string& /*folder*/) {}
   virtual void OnFile(const std::string& /*path*/, const FileReport& /*report*/) {}
   virtual void OnDeleted(const std::string& /*path*/) {}
-  // With keep_going: a failure that did not end the walk. The text is the failure's own.
+  // A failure that did not end the walk: any with keep_going, and a failed deletion
+  // always. The text is the failure's own.
   virtual void OnFailure(const std::string& /*path*/, const std::string& /*text*/) {}
   // A folder that could not be listed (or not wholly); the walk goes on with the rest.
   virtual void OnFolderFailure(const std::string& /*folder*/, const std::string& /*text*/) {}

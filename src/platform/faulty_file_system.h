@@ -1,0 +1,92 @@
+// Tests only: the real file system, except for the calls a test tells to fail.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "errors/failure.h"
+#include "platform/file_system.h"
+
+namespace gorvane::testing {
+
+class FaultyFileSystem : public platform::RealFileSystem {
+ public:
+  enum class Op { kOpen, kCreate, kRead, kWrite, kFlush, kReplace, kRemove, kCount };
+  // Which calls fail: `name` is the file the call's failure would name, `n` counts the
+  // calls of the operation from 1 (a flush is one call for all its files).
+  using When = std::function<bool(const std::string& name, unsigned n)>;
+
+  // From now on `op` fails with `cause` whenever `when` says so, and ever after on a
+  // file that it once failed on, as a lasting fault does.
+  void Fail(Op op, int cause, When when) {
+    std::lock_guard lock(mu_);
+    rules_[static_cast<int>(op)] = Rule{cause, std::move(when), 0, {}};
+  }
+  // The files whose calls failed, by any operation.
+  std::set<std::string> failed() const {
+    std::lock_guard lock(mu_);
+    return failed_;
+  }
+
+  platform::File OpenExclusive(const std::string& path) override {
+    Check(Op::kOpen, {path});
+    return RealFileSystem::OpenExclusive(path);
+  }
+  platform::File CreateTemporary(const std::string& path, const std::string& shown_as) override {
+    Check(Op::kCreate, {shown_as});
+    return RealFileSystem::CreateTemporary(path, shown_as);
+  }
+  std::size_t Read(platform::File& file, char* buffer, std::size_t size) override {
+    Check(Op::kRead, {file.name()});
+    return RealFileSystem::Read(file, buffer, size);
+  }
+  void Write(platform::File& file, const char* data, std::size_t size) override {
+    Check(Op::kWrite, {file.name()});
+    RealFileSystem::Write(file, data, size);
+  }
+  void Flush(const std::vector<platform::File*>& files) override {
+    std::vector<std::string> names;
+    for (const platform::File* file : files) names.push_back(file->name());
+    Check(Op::kFlush, names);
+    RealFileSystem::Flush(files);
+  }
+  void Replace(platform::File& temporary, const std::string& target) override {
+    Check(Op::kReplace, {target});
+    RealFileSystem::Replace(temporary, target);
+  }
+  void Remove(const std::string& path) override {
+    Check(Op::kRemove, {path});
+    RealFileSystem::Remove(path);
+  }
+
+ private:
+  struct Rule {
+    int cause = 0;  // 0: never fails
+    When when;
+    unsigned calls = 0;
+    std::set<std::string> hit;
+  };
+
+  // Throws for the first of `names` that the operation's rule hits.
+  void Check(Op op, const std::vector<std::string>& names) {
+    std::lock_guard lock(mu_);
+    Rule& rule = rules_[static_cast<int>(op)];
+    const unsigned n = ++rule.calls;
+    if (rule.cause == 0) return;
+    for (const std::string& name : names) {
+      if (rule.hit.count(name) == 0 && !rule.when(name, n)) continue;
+      rule.hit.insert(name);
+      failed_.insert(name);
+      throw CFileException(rule.cause, -1, name);
+    }
+  }
+
+  mutable std::mutex mu_;
+  Rule rules_[static_cast<int>(Op::kCount)];
+  std::set<std::string> failed_;
+};
+
+}  // namespace gorvane::testing

@@ -1,0 +1,34 @@
+#include "platform/file_system.h"
+
+namespace gorvane::platform {
+
+RealFileSystem& RealFileSystem::Get() {
+  static RealFileSystem real;
+  return real;
+}
+
+File RealFileSystem::OpenExclusive(const std::string& path) { return File::OpenExclusive(path); }
+
+File RealFileSystem::CreateTemporary(const std::string& path, const std::string& shown_as) {
+  return File::CreateTemporary(path, shown_as);
+}
+
+std::size_t RealFileSystem::Read(File& file, char* buffer, std::size_t size) { return file.Read(buffer, size); }
+
+void RealFileSystem::Write(File& file, const char* data, std::size_t size) { file.Write(data, size); }
+
+void RealFileSystem::Flush(const std::vector<File*>& files) { File::SyncAll(files); }
+
+FileStamp RealFileSystem::Stamp(const File& file) { return file.Stamp(); }
+
+bool RealFileSystem::StampOf(const std::string& path, FileStamp* stamp) { return platform::StampOf(path, stamp); }
+
+void RealFileSystem::Replace(File& temporary, const std::string& target) {
+  ReplaceFileAtomically(temporary, target);
+}
+
+void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
+
+bool RealFileSystem::RemoveStaleTemporary(const std::string& path) { return platform::RemoveStaleTemporary(path); }
+
+}  // namespace gorvane::platform

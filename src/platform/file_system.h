@@ -1,0 +1,48 @@
+// The file operations of a rewrite and of the walk's commits, behind one interface,
+// so that a test can make any of them fail where the system seldom does. The real
+// one forwards to platform/file.h.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace gorvane::platform {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual File OpenExclusive(const std::string& path) = 0;
+  virtual File CreateTemporary(const std::string& path, const std::string& shown_as) = 0;
+  virtual std::size_t Read(File& file, char* buffer, std::size_t size) = 0;
+  virtual void Write(File& file, const char* data, std::size_t size) = 0;
+  // Puts the written data of these files on disk (File::SyncAll).
+  virtual void Flush(const std::vector<File*>& files) = 0;
+  virtual FileStamp Stamp(const File& file) = 0;
+  virtual bool StampOf(const std::string& path, FileStamp* stamp) = 0;
+  virtual void Replace(File& temporary, const std::string& target) = 0;
+  virtual void Remove(const std::string& path) = 0;
+  virtual bool RemoveStaleTemporary(const std::string& path) = 0;
+};
+
+class RealFileSystem : public FileSystem {
+ public:
+  // The one that settings use unless a test gives its own.
+  static RealFileSystem& Get();
+
+  File OpenExclusive(const std::string& path) override;
+  File CreateTemporary(const std::string& path, const std::string& shown_as) override;
+  std::size_t Read(File& file, char* buffer, std::size_t size) override;
+  void Write(File& file, const char* data, std::size_t size) override;
+  void Flush(const std::vector<File*>& files) override;
+  FileStamp Stamp(const File& file) override;
+  bool StampOf(const std::string& path, FileStamp* stamp) override;
+  void Replace(File& temporary, const std::string& target) override;
+  void Remove(const std::string& path) override;
+  bool RemoveStaleTemporary(const std::string& path) override;
+};
+
+}  // namespace gorvane::platform
