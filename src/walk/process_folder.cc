@@ -180,10 +180,12 @@ void Pipeline::Prepare(Slot& slot) {
     failure = std::current_exception();
   }
   std::lock_guard lock(mu_);
+  const bool failed = failure != nullptr;
   slot.rewrite = std::move(rewrite);
-  slot.step.error = failure;
+  // Moved, so that once the lock is let go the failure belongs to the caller alone.
+  slot.step.error = std::move(failure);
   slot.ready = true;
-  if (failure && !settings_.keep_going) {
+  if (failed && !settings_.keep_going) {
     stopping_ = true;
     work_.notify_all();
     room_.notify_all();
@@ -272,7 +274,7 @@ WalkSummary Pipeline::Run() {
         commit.Temporaries(std::move(step.paths));
         break;
       case WalkStep::kFolderFailure:
-        commit.FolderFailure(step.path, FailureText(step.error, step.path));
+        commit.FolderFailure(step.path, step.text);
         break;
       case WalkStep::kError:
         StopAll();

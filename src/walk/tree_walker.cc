@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/file.h"
+#include "walk/failure_text.h"
 #include "walk/file_decision.h"
 #include "walk/visited_folders.h"
 
@@ -59,16 +60,17 @@ class Walker {
     step.skip = reason;
     Emit(std::move(step));
   }
-  void Fail(const std::string& folder, std::exception_ptr error) {
+  // The failure's words are taken here, so that the failure itself stays on this thread.
+  void Fail(const std::string& folder, const std::exception_ptr& error) {
     WalkStep step;
     step.kind = WalkStep::kFolderFailure;
     step.path = folder;
-    step.error = std::move(error);
+    step.text = FailureText(error, folder);
     Emit(std::move(step));
   }
   void Enter(const std::string& folder, bool follow_link);
   bool NextEntry(Level& level, platform::DirEntry* entry);
-  void Close(Level& level, std::exception_ptr failure);
+  void Close(Level& level, const std::exception_ptr& failure);
   void ReadAhead();
   void Visit(Level& level, const platform::DirEntry& entry);
 
@@ -140,11 +142,11 @@ bool Walker::NextEntry(Level& level, platform::DirEntry* entry) {
 }
 
 // Ends a level's listing; a failure is told, and what was listed before it is still walked.
-void Walker::Close(Level& level, std::exception_ptr failure) {
+void Walker::Close(Level& level, const std::exception_ptr& failure) {
   level.reader.Close();
   level.open = false;
   --open_levels_;
-  if (failure) Fail(level.folder, std::move(failure));
+  if (failure) Fail(level.folder, failure);
 }
 
 void Walker::ReadAhead() {
@@ -158,7 +160,7 @@ void Walker::ReadAhead() {
     failure = std::current_exception();
   }
   std::reverse(level.ahead.begin(), level.ahead.end());
-  Close(level, std::move(failure));
+  Close(level, failure);
 }
 
 void Walker::Visit(Level& level, const platform::DirEntry& entry) {

@@ -21,13 +21,14 @@ struct WalkStep {
     kDelete,         // `path` is to be deleted
     kSkip,           // `path` is left untouched, for `skip`
     kTemporaries,    // `paths`: stale cleaner temporaries of one folder, whose listing just ended
-    kFolderFailure,  // the folder `path` could not be listed, or not wholly; `error` says why
+    kFolderFailure,  // the folder `path` could not be listed, or not wholly; `text` says why
     kError,          // the walk itself failed; `error` holds the failure
   };
   Kind kind = kFolder;
   std::string path;
   std::vector<std::string> paths;
   SkipReason skip = SkipReason::kNone;
+  std::string text;
   std::exception_ptr error;
 };
 
