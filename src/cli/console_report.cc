@@ -107,6 +107,12 @@ void ConsoleReport::OnFailure(const std::string& /*path*/, const std::string& te
   failures_.push_back(text);
 }
 
+// Told at the end with the failures; the run goes on with the rest of the tree.
+void ConsoleReport::OnFolderFailure(const std::string& /*folder*/, const std::string& text) {
+  ++totals_.folders_failed;
+  failures_.push_back(text);
+}
+
 void ConsoleReport::OnProgress(std::uint64_t files_found) {
   found_ = base_found_ + files_found;
   if (!progress_) return;
@@ -152,7 +158,7 @@ void ConsoleReport::Finish(bool summary) {
                dry ? msg::kWouldChange : msg::kCleaned, totals_.files_cleaned, totals_.files_unchanged,
                totals_.files_skipped, dry ? msg::kWouldDelete : msg::kDeleted, totals_.archives_deleted);
   std::fprintf(out_, "字节: %" PRIu64 " → %" PRIu64 "\n", totals_.bytes_before, totals_.bytes_after);
-  std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures);
+  std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures + totals_.folders_failed);
   std::fprintf(out_, "用时: %.2f 秒\n", seconds);
   std::fflush(out_);
 }
