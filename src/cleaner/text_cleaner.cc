@@ -106,7 +106,8 @@ struct TextCleaner::Scanner {
     [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
       for (;;) {
-        if (p >= block_ && p < block_ + 64) {
+        // As integers: block_ is null before the first block.
+        if (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_) < 64) {
           const std::uint64_t rest = bits_ >> (p - block_);
           if (rest != 0) return p + __builtin_ctzll(rest);
           p = block_ + 64;
@@ -753,10 +754,19 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       lex_ = Lex::kCode;
       const Byte pair[2] = {lead_, c};
       const bool whole = dbcs_->trail[c];
+      const Define define = line_content_ ? define_ : Define::kNone;
       CodeBytes(pair, whole ? 2 : 1, out);
-      last_glue_ = false;  // a trail byte 0x5C is no backslash
+      // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
+      // character goes on a name like a letter.
+      last_glue_ = false;
       last_backslash_ = false;
       solid_backslash_ = false;
+      last_byte_ = 0x80;
+      if (define != Define::kNone) {
+        static constexpr Byte kLetters[2] = {0x80, 0x80};
+        define_ = define;
+        DefineStep(kLetters, whole ? 2 : 1);
+      }
       // A double-byte character goes on a word like a letter that is no exponent.
       if (word_ == Word::kNumberExp) {
         word_ = Word::kNumber;
