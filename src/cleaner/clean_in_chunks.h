@@ -38,10 +38,7 @@ inline std::string CleanInChunks(std::string_view text, const CleanOptions& opti
       cleaner.Feed(part.data() + i, std::min(chunk, part.size() - i), out);
   };
   feed(text);
-  if (!cleaner.Finish(out)) {
-    feed(text.substr(cleaner.replay_from()));
-    cleaner.Finish(out);
-  }
+  while (!cleaner.Finish(out)) feed(text.substr(cleaner.replay_from()));
   return out.Take();
 }
 

@@ -29,7 +29,9 @@ std::string RandomText(std::mt19937& rng) {
   static const char* const kCode[] = {
       "a", "b1", "int", " x", "u8", "L", "R", "u", "0x1F", "1", "'", "\"", "/", "*", "//", "/*", "*/",
       "\\", "\r\n", "\n", "\r", " ", "   ", "\t", ",", ";", "-", "#", "#define A ", "(", ")", "R\"x(",
-      ")x\"", ")\"", "1'0", "e+", ".", "'a'", "\"s\"", "\\\r\n", "\\\n", "\r\n\r\n", " , ", "\\\\", "*\\\r\n/"};
+      ")x\"", ")\"", "1'0", "e+", ".", "'a'", "\"s\"", "\\\r\n", "\\\n", "\r\n\r\n", " , ", "\\\\", "*\\\r\n/",
+      // Lone CRs, and backslashes with blanks before a line end.
+      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "("};
   static const char* const kUtf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xEF\xBB\xBF"};
   static const char* const kGbk[] = {"\x81\x5C", "\xD6\xD0", "\x81", "\xFE", "\x81R", "\xB0\xA1"};
   std::string text;

@@ -31,10 +31,9 @@ std::string CleanText(std::string_view text, const CleanOptions& options, unsign
   FixedOut out(result.data(), result.data() + result.size());
   TextCleaner cleaner(options, dbcs);
   cleaner.Feed(text.data(), text.size(), out);
-  if (!cleaner.Finish(out)) {
+  while (!cleaner.Finish(out)) {
     const std::string_view rest = text.substr(cleaner.replay_from());
     cleaner.Feed(rest.data(), rest.size(), out);
-    cleaner.Finish(out);
   }
   result.resize(out.pending());
   return result;

@@ -1,7 +1,10 @@
 // A plain C and C++ tokenizer for tests, written for clarity rather than speed: a
-// second, independent reading of the lexical rules the cleaner follows. Comments
-// count as blanks; a line comment runs across line splices; "#" first on a logical
-// line starts a directive, and every token knows which directive line it is on.
+// second, independent reading of the lexical rules the cleaner follows. Line ends
+// are CR LF, LF and a lone CR; a backslash right before one splices the lines.
+// Comments count as blanks; a line comment runs across line splices; "#" first on a
+// logical line starts a directive, and every token knows which directive line it is
+// on. A blank between the name in "#define NAME" and what follows it on the line is
+// a token " ", since it tells an object-like macro.
 #pragma once
 
 #include <cstring>
@@ -26,8 +29,9 @@ class Tokenizer {
 
   std::vector<Token> Run() {
     std::vector<Token> tokens;
-    bool line_start = true;
+    bool line_start = true, blank = false;
     int directive = -1, directives = 0;
+    std::size_t define_at = 0;  // tokens on a directive line so far, while it may be a #define
     while (i_ < s_.size()) {
       if (std::size_t n = Splice(i_)) {
         i_ += n;
@@ -36,6 +40,7 @@ class Tokenizer {
       const unsigned char c = At(i_);
       if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
         ++i_;
+        blank = true;
         continue;
       }
       if (std::size_t n = LineEnd(i_)) {
@@ -50,13 +55,28 @@ class Tokenizer {
       }
       if (c == '/' && At(i_ + 1) == '*') {
         SkipBlockComment();
+        blank = true;
         continue;
       }
       const std::size_t start = i_;
       ReadToken();
-      if (line_start && s_[start] == '#') directive = directives++;
+      std::string text(s_.substr(start, i_ - start));
+      if (line_start) {
+        define_at = 0;
+        if (text == "#" || text == "%:") directive = directives++;
+      }
+      if (directive >= 0 && define_at == 3 && blank) tokens.push_back({" ", directive});
+      if (directive >= 0 && define_at < 3) {
+        const bool fits = define_at == 0 || (define_at == 1 && Spliced(text) == "define") ||
+                          (define_at == 2 && IdentByte(static_cast<unsigned char>(text[0])) &&
+                           !(text[0] >= '0' && text[0] <= '9'));
+        define_at = fits ? define_at + 1 : 4;
+      } else {
+        define_at = 4;
+      }
       line_start = false;
-      tokens.push_back({std::string(s_.substr(start, i_ - start)), directive});
+      blank = false;
+      tokens.push_back({std::move(text), directive});
     }
     return tokens;
   }
@@ -65,8 +85,20 @@ class Tokenizer {
   unsigned char At(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
   std::size_t LineEnd(std::size_t i) const {
     if (At(i) == '\n') return 1;
-    if (At(i) == '\r' && At(i + 1) == '\n') return 2;
+    if (At(i) == '\r') return At(i + 1) == '\n' ? 2 : 1;
     return 0;
+  }
+  // A token's text without its line splices.
+  static std::string Spliced(std::string_view t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == '\r' || t[i + 1] == '\n')) {
+        i += (t[i + 1] == '\r' && i + 2 < t.size() && t[i + 2] == '\n') ? 2 : 1;
+        continue;
+      }
+      out += t[i];
+    }
+    return out;
   }
   std::size_t Splice(std::size_t i) const {
     if (At(i) != '\\') return 0;
@@ -103,7 +135,8 @@ class Tokenizer {
       if (s_[j] != '/') continue;
       std::size_t k = j;
       for (;;) {
-        if (k >= body + 2 && s_[k - 1] == '\n' && s_[k - 2] == '\\') {
+        // The byte at k is no LF, so a CR right before it is a line end of its own.
+        if (k >= body + 2 && (s_[k - 1] == '\n' || s_[k - 1] == '\r') && s_[k - 2] == '\\') {
           k -= 2;
         } else if (k >= body + 3 && s_[k - 1] == '\n' && s_[k - 2] == '\r' && s_[k - 3] == '\\') {
           k -= 3;

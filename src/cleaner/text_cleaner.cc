@@ -14,16 +14,18 @@ namespace gorvane {
 enum class TextCleaner::Lex : std::uint8_t {
   kCode,
   kSlash,           // '/' that may open a comment
-  kCR,              // CR that may begin a CR LF line end
+  kCR,              // CR that ends a line, alone or with an LF behind it
   kBackslash,       // '\' that may splice the line
-  kBackslashCR,     // '\' CR
+  kBackslashCR,     // '\' CR: a splice, with an LF behind it or without
   kLead,            // double-byte lead in code
   kQuoteInNumber,   // '\'' behind a number: a digit separator or a character literal
   kLine,            // inside a // comment
-  kLineBackslash,
-  kLineBackslashCR,
-  kLineCR,
+  kLineBackslashCR, // a splice of a // comment up to its CR
+  kLineCR,          // the CR that ends a // comment
   kLineLead,
+  kSkip,            // the rest waits until the text is read again from a kept // comment
+  kKeptLine,        // a kept // comment, read again
+  kKeptLineEnd,     // the line end behind it
   kBlock,           // inside a /* comment
   kBlockCR,         // CR inside a kept block comment
   kQuoted,          // inside a string or character literal
@@ -41,6 +43,10 @@ enum class TextCleaner::Lex : std::uint8_t {
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent, kSplice1, kSplice2 };
 
 enum class TextCleaner::Last : std::uint8_t { kStart, kSpace, kLineEnd, kSplice, kCode, kComma, kLiteral };
+
+// "#define NAME" on the output side: at the start of a line, after a '%', after the
+// '#' (or "%:"), inside "define", after it, inside the name.
+enum class TextCleaner::Define : std::uint8_t { kNone, kLineStart, kPercent, kHash, kDefine1 /* ...kDefine1 + 6 */, kAfterDefine = kDefine1 + 7, kName };
 
 // Finds the next byte that the current state must look at; every other byte is
 // copied or skipped in bulk.
@@ -100,7 +106,8 @@ struct TextCleaner::Scanner {
     [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
       for (;;) {
-        if (p >= block_ && p < block_ + 64) {
+        // As integers: block_ is null before the first block.
+        if (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_) < 64) {
           const std::uint64_t rest = bits_ >> (p - block_);
           if (rest != 0) return p + __builtin_ctzll(rest);
           p = block_ + 64;
@@ -157,9 +164,19 @@ namespace {
 using Byte = unsigned char;
 
 constexpr bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
+// Blanks in the sense of a line splice: GCC and Clang also take a backslash and
+// these before a line end for one.
+constexpr bool IsBlank(Byte c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 constexpr bool IsIdentByte(Byte c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || IsDigit(c) || c >= 0x80;
 }
+
+// Bytes that form no longer token with any byte beside them.
+constexpr auto kNeverJoins = [] {
+  std::array<bool, 256> t{};
+  for (Byte c : {' ', '\t', '\f', '\v', '\r', '\n', '(', ')', '[', ']', '{', '}', ';', ',', '~'}) t[c] = true;
+  return t;
+}();
 
 // Bytes after which no word goes on, whatever came before them.
 constexpr auto kEndsWord = [] {
@@ -173,12 +190,19 @@ constexpr auto kEndsWord = [] {
 // A block comment also ends at a '*' and a '/' with line splices between them. These
 // look backwards from `at` over the bytes from `from` on; `carried` tells how the
 // bytes before `from` ended: 1 in a '*' with whole splices behind it, 2 in that and a
-// '\\', 3 in that and a '\\' CR, 0 in anything else.
+// '\\', 3 in that and a '\\' CR, 0 in anything else. The byte at `at` is no LF, so a
+// CR right before it is a line end of its own.
 bool StarThenSplices(const unsigned char* from, const unsigned char* at, int carried) {
   const unsigned char* k = at;
   for (;;) {
-    if (k == from) return carried == 1;
+    if (k == from) return carried == 1 || carried == 3;
     if (k[-1] == '*') return true;
+    if (k[-1] == '\r') {
+      if (k - 1 == from) return carried == 2;
+      if (k[-2] != '\\') return false;
+      k -= 2;
+      continue;
+    }
     if (k[-1] != '\n') return false;
     if (k - 1 == from) return carried == 2 || carried == 3;
     if (k[-2] == '\\') {
@@ -213,9 +237,10 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       lex_(Lex::kCode),
       word_(Word::kNone),
       word_saved_(Word::kNone),
-      last_(Last::kStart) {
+      last_(Last::kStart),
+      define_(Define::kNone) {
   // A few fixed scanner sets, chosen once per option set and encoding.
-  static Scanner sets[2][2][2][2][4];
+  static Scanner sets[2][2][2][2][5];
   static bool built = [] {
     for (int blk = 0; blk < 2; ++blk)
       for (int pend = 0; pend < 2; ++pend)
@@ -237,6 +262,8 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
             // String and character literals.
             for (Byte c : {'"', '\\', '\r', '\n'}) s[2].Add(c);
             for (Byte c : {'\'', '\\', '\r', '\n'}) s[3].Add(c);
+            // Line comments.
+            for (Byte c : {'\r', '\n'}) s[4].Add(c);
             if (high) {
               s[0].AddHigh();
               s[2].AddHigh();
@@ -256,6 +283,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
   squote_scan_ = &s[3];
+  line_end_scan_ = &s[4];
   switch (comment_scan_->count) {
     case 2: kept_comment_run_ = &TextCleaner::KeptCommentRunN<2>; break;
     case 5: kept_comment_run_ = &TextCleaner::KeptCommentRunN<5>; break;
@@ -276,16 +304,31 @@ void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
 // ---------------------------------------------------------------------------
 // Output side: the whitespace rules.
 
-void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
+void TextCleaner::FlushSpaces(Last next, Byte first, OutBuffer& out) {
   const std::uint64_t n = pending_spaces_;
   pending_spaces_ = 0;
   std::uint64_t keep = n;
-  if (extra_) keep = (last_ == Last::kLineEnd || last_ == Last::kComma || next == Last::kComma) ? 0 : 1;
+  if (extra_) {
+    keep = (last_ == Last::kLineEnd || last_ == Last::kComma || next == Last::kComma) ? 0 : 1;
+    // The indentation of a continued line only matters where the bytes on both
+    // sides of the splice could form one token.
+    if (last_ == Last::kSplice && (kNeverJoins[splice_left_] || kNeverJoins[first])) keep = 0;
+  }
   if (blank_ && next == Last::kLineEnd) keep = 0;
-  // A backslash right before a line end would splice the lines, a lone CR would
-  // become half of one.
+  // A backslash right before a line end would splice the lines.
   if (keep == 0 && last_ == Last::kCode && last_glue_) keep = 1;
+  // A blank behind the name in "#define NAME" tells an object-like macro.
+  if (define_ != Define::kNone) {
+    if (keep == 0 && define_ == Define::kName && next != Last::kLineEnd) keep = 1;
+    const Byte blank = ' ';
+    DefineStep(&blank, 1);
+  }
   if (keep != n) changed_ = true;
+  if (keep != 0) {
+    last_cr_ = false;
+    prev_byte_ = last_byte_;
+    last_byte_ = ' ';
+  }
   static constexpr char kSpaces[] = "                                                                ";
   while (keep > 0) {
     const std::size_t k = keep < sizeof(kSpaces) - 1 ? static_cast<std::size_t>(keep) : sizeof(kSpaces) - 1;
@@ -301,68 +344,138 @@ void TextCleaner::FlushSpaces(Last next, OutBuffer& out) {
     last_ = Last::kSpace;
     last_glue_ = false;
     last_backslash_ = false;
+    last_cr_ = false;
+    if (define_ != Define::kNone) {
+      const Byte blank = ' ';
+      DefineStep(&blank, 1);
+    }
     return;
   }
   pending_spaces_ += n;
 }
 
-[[gnu::always_inline]] inline void TextCleaner::BeginToken(Last kind, OutBuffer& out) {
+[[gnu::always_inline]] inline void TextCleaner::BeginToken(Last kind, Byte first, OutBuffer& out) {
   if (gap_) {
     gap_ = false;
     ++pending_spaces_;
   }
-  if (pending_spaces_ != 0) FlushSpaces(kind, out);
+  if (pending_spaces_ != 0) FlushSpaces(kind, first, out);
+  if (!line_content_) {
+    line_content_ = true;
+    // A backslash first may be a splice in front of the '#'.
+    define_ = first == '#' || first == '%' || first == '\\' ? Define::kLineStart : Define::kNone;
+  }
   last_ = kind;
   last_glue_ = false;
   last_backslash_ = false;
-  line_content_ = true;
+  solid_backslash_ = false;
+  last_cr_ = false;
+}
+
+void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
+  static constexpr char kWord[] = "define";
+  for (std::size_t i = 0; i < n && define_ != Define::kNone; ++i) {
+    const Byte c = p[i];
+    if (c == '\\') continue;  // the start of a splice, or a stray byte: either way no blank
+    const bool blank = c == ' ';
+    switch (define_) {
+      case Define::kNone:
+        break;
+      case Define::kLineStart:
+        if (c == ' ') break;
+        define_ = c == '#' ? Define::kHash : c == '%' ? Define::kPercent : Define::kNone;
+        break;
+      case Define::kPercent:
+        define_ = c == ':' ? Define::kHash : Define::kNone;
+        break;
+      case Define::kHash:
+        if (!blank) define_ = c == 'd' ? static_cast<Define>(static_cast<int>(Define::kDefine1) + 1) : Define::kNone;
+        break;
+      case Define::kAfterDefine:
+        if (!blank) define_ = IsIdentByte(c) && !IsDigit(c) ? Define::kName : Define::kNone;
+        break;
+      case Define::kName:
+        if (!IsIdentByte(c)) define_ = Define::kNone;
+        break;
+      default: {  // inside "define"
+        const int k = static_cast<int>(define_) - static_cast<int>(Define::kDefine1);
+        if (k == 6) {
+          define_ = blank ? Define::kAfterDefine : Define::kNone;
+        } else {
+          define_ = c == static_cast<Byte>(kWord[k]) ? static_cast<Define>(static_cast<int>(define_) + 1)
+                                                    : Define::kNone;
+        }
+        break;
+      }
+    }
+  }
 }
 
 [[gnu::always_inline]] inline void TextCleaner::LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out) {
   gap_ = false;
-  if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, out);
-  if (splice) {
+  if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, '\n', out);
+  const bool drop = !splice && blank_ && !line_content_ && any_line_end_;
+  if (!drop) {
+    // A CR that ends a line and an LF behind it, with the bytes between them
+    // removed, would become one line end.
+    if (last_cr_ && bytes[0] == '\n') {
+      out.Put(' ');
+      changed_ = true;
+    }
     out.Write(bytes, n);
+    last_cr_ = bytes[n - 1] == '\r';
+  }
+  last_glue_ = false;
+  last_backslash_ = false;
+  solid_backslash_ = false;
+  if (splice) {
+    // The splice leaves out of sight: the bytes on its two sides meet.
+    splice_left_ = prev_byte_;
+    last_byte_ = prev_byte_;
     last_ = Last::kSplice;
-    last_glue_ = false;
-    last_backslash_ = false;
     return;
   }
-  if (blank_ && !line_content_ && any_line_end_) {
+  if (drop) {
     changed_ = true;
   } else {
-    out.Write(bytes, n);
     any_line_end_ = true;
   }
   line_content_ = false;
+  define_ = Define::kNone;
+  prev_byte_ = last_byte_;
+  last_byte_ = '\n';
   last_ = Last::kLineEnd;
-  last_glue_ = false;
-  last_backslash_ = false;
 }
 
 bool TextCleaner::SplicedHere() const { return last_ == Last::kCode && last_backslash_ && pending_spaces_ == 0; }
 
-void TextCleaner::RemovedLineComment() {
-  changed_ = true;
-  if (last_ == Last::kCode && last_glue_) ++pending_spaces_;
-}
+void TextCleaner::RemovedLineComment() { changed_ = true; }
 
 void TextCleaner::RemovedBlockComment() {
   changed_ = true;
-  if (last_ == Last::kCode && last_glue_) {
-    ++pending_spaces_;
-    return;
-  }
   if (pending_spaces_ == 0 && last_ != Last::kStart && last_ != Last::kSpace && last_ != Last::kLineEnd)
     gap_ = true;
 }
 
 [[gnu::always_inline]] inline void TextCleaner::CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
-  BeginToken(Last::kCode, out);
+  const bool solid = solid_backslash_;
+  BeginToken(Last::kCode, p[0], out);
   out.Write(reinterpret_cast<const char*>(p), n);
-  last_glue_ = p[n - 1] == '\\' || p[n - 1] == '\r';
-  last_backslash_ = p[n - 1] == '\\';
-  if (!spaces_pending_ && p[n - 1] == ' ') last_ = Last::kSpace;
+  const Byte b = p[n - 1];
+  prev_byte_ = n >= 2 ? p[n - 2] : last_byte_;
+  last_byte_ = b;
+  last_glue_ = b == '\\';
+  last_backslash_ = b == '\\';
+  solid_backslash_ = b == '\\';
+  // Without pending spaces, CR, LF and spaces come inside runs of code.
+  last_cr_ = b == '\r';
+  if (define_ != Define::kNone) DefineStep(p, n);
+  if (!spaces_pending_ && b == ' ') {
+    last_ = Last::kSpace;
+    std::size_t k = n - 1;
+    while (k > 0 && p[k - 1] == ' ') --k;
+    solid_backslash_ = k > 0 ? p[k - 1] == '\\' : solid;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -378,7 +491,8 @@ void TextCleaner::StepWord(Byte c) {
       word_ = Word::kSplice2;
       return;
     }
-    word_ = Word::kNone;
+    // A backslash and a CR without an LF are a whole splice too.
+    word_ = word_ == Word::kSplice2 ? word_saved_ : Word::kNone;
   }
   if (c == '\\') {
     word_saved_ = word_;
@@ -447,8 +561,10 @@ bool TextCleaner::RawPrefix() const {
 }
 
 void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
-  BeginToken(Last::kLiteral, out);
+  BeginToken(Last::kLiteral, quote, out);
   out.Put(static_cast<char>(quote));
+  prev_byte_ = last_byte_;
+  last_byte_ = quote;
   if (quote == '"' && RawPrefix()) {
     lex_ = Lex::kRawDelim;
     delim_len_ = 0;
@@ -485,8 +601,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         run_start_ = nullptr;
         // The common cases are settled here rather than through the state machine.
         if (p < end && *p == '/') {
-          lex_ = Lex::kLine;
-          RemovedLineComment();
+          StartLineComment(consumed_ + static_cast<std::uint64_t>(q - feed_begin_));
           p = LineCommentRun(p + 1, end, out);
           if (lex_ != Lex::kCode) return p;
           run_start_ = p;
@@ -503,6 +618,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
       case '\'':
         UpdateWord(run_start_, q);
         run_start_ = nullptr;
+        if (word_ == Word::kSplice2) word_ = word_saved_;  // a splice by a lone CR
         if (c == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
           lex_ = Lex::kQuoteInNumber;
           return p;
@@ -531,7 +647,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
           LineEnd("\r\n", 2, false, out);
           ++p;
         } else {
-          CodeBytes(q, 1, out);
+          LineEnd("\r", 1, false, out);
         }
         break;
       case '\n':
@@ -544,8 +660,10 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         lex_ = Lex::kBackslash;
         return p;
       case ',':
-        BeginToken(Last::kComma, out);
+        BeginToken(Last::kComma, ',', out);
         out.Put(',');
+        prev_byte_ = last_byte_;
+        last_byte_ = ',';
         break;
       default:  // a byte from 0x80 on, in a double-byte code page
         UpdateWord(run_start_, q);
@@ -576,14 +694,14 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
 
     case Lex::kSlash:
       if (c == '/') {
-        lex_ = Lex::kLine;
-        RemovedLineComment();
+        StartLineComment(consumed_ + static_cast<std::uint64_t>(p - feed_begin_) - 1);
         return p + 1;
       }
       if (c == '*') {
         lex_ = Lex::kBlock;
         star_ = 0;
-        keep_comment_ = !block_;
+        // Removed behind a backslash, it would leave the backslash before a line end.
+        keep_comment_ = !block_ || solid_backslash_;
         if (keep_comment_) {
           CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         } else {
@@ -602,7 +720,7 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
         LineEnd("\r\n", 2, false, out);
         return p + 1;
       }
-      CodeBytes(reinterpret_cast<const Byte*>("\r"), 1, out);
+      LineEnd("\r", 1, false, out);
       return p;
 
     case Lex::kBackslash:
@@ -623,23 +741,32 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
 
     case Lex::kBackslashCR:
       lex_ = Lex::kCode;
+      CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
       if (c == '\n') {
         StepWord(c);
-        CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
         LineEnd("\r\n", 2, true, out);
         return p + 1;
       }
-      CodeBytes(reinterpret_cast<const Byte*>("\\\r"), 2, out);
-      word_ = Word::kNone;
+      LineEnd("\r", 1, true, out);
       return p;
 
     case Lex::kLead: {
       lex_ = Lex::kCode;
       const Byte pair[2] = {lead_, c};
       const bool whole = dbcs_->trail[c];
+      const Define define = line_content_ ? define_ : Define::kNone;
       CodeBytes(pair, whole ? 2 : 1, out);
-      last_glue_ = false;  // a trail byte 0x5C is no backslash
+      // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
+      // character goes on a name like a letter.
+      last_glue_ = false;
       last_backslash_ = false;
+      solid_backslash_ = false;
+      last_byte_ = 0x80;
+      if (define != Define::kNone) {
+        static constexpr Byte kLetters[2] = {0x80, 0x80};
+        define_ = define;
+        DefineStep(kLetters, whole ? 2 : 1);
+      }
       // A double-byte character goes on a word like a letter that is no exponent.
       if (word_ == Word::kNumberExp) {
         word_ = Word::kNumber;
@@ -666,24 +793,36 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       return p;
 
     case Lex::kLine:
-    case Lex::kLineBackslash:
     case Lex::kLineBackslashCR:
     case Lex::kLineCR:
     case Lex::kLineLead:
       return LineCommentRun(p, end, out);
+
+    case Lex::kSkip:
+      return end;
+
+    case Lex::kKeptLine:
+      return KeptLineRun(p, end, out);
+
+    case Lex::kKeptLineEnd:
+      if (c == '\r') {
+        lex_ = Lex::kLineCR;
+        return p + 1;
+      }
+      EndLineComment("\n", 1, out);
+      return p + 1;
 
     case Lex::kBlock:
       return BlockCommentRun(p, end, out);
 
     case Lex::kBlockCR:
       lex_ = Lex::kBlock;
+      star_ = star_ == 3 ? 1 : 0;  // a '*' and a spliced line: the comment may still close
       if (c == '\n') {
-        star_ = star_ == 3 ? 1 : 0;  // a '*' and a spliced line: the comment may still close
         LineEnd("\r\n", 2, SplicedHere(), out);
         return p + 1;
       }
-      star_ = 0;
-      CodeBytes(reinterpret_cast<const Byte*>("\r"), 1, out);
+      LineEnd("\r", 1, SplicedHere(), out);
       return p;
 
     case Lex::kQuoted:
@@ -717,14 +856,13 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       }
       return p;
 
-    case Lex::kQuotedCR:
-      if (c == '\n') {  // an unterminated literal ends with its line
-        lex_ = Lex::kCode;
+    case Lex::kQuotedCR:  // an unterminated literal ends with its line
+      lex_ = Lex::kCode;
+      if (c == '\n') {
         LineEnd("\r\n", 2, false, out);
         return p + 1;
       }
-      lex_ = Lex::kQuoted;
-      out.Put('\r');
+      LineEnd("\r", 1, false, out);
       return p;
 
     case Lex::kRawDelim:
@@ -760,19 +898,30 @@ bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
   return p == at;
 }
 
-// Leaves lex_ as the bytes [from, end) of a comment line leave it: a lead, a
-// backslash or a CR at the end may still matter.
+// How the bytes [from, at) of a comment line end, `from` being a character
+// boundary: 1 in a backslash, 2 in a backslash and blanks, 0 in anything else; the
+// bytes before `from` ended as line_tail_ says.
+int TextCleaner::LineTail(const Byte* from, const Byte* at) const {
+  const Byte* k = at;
+  while (k > from && IsBlank(k[-1])) --k;
+  const bool blanks = k < at;
+  if (k == from) return line_tail_ != 0 && blanks ? 2 : line_tail_;
+  if (k[-1] != '\\' || !RealBackslash(from, k - 1)) return 0;
+  return blanks ? 2 : 1;
+}
+
+// Leaves lex_ and line_tail_ as the bytes [from, end) of a comment line, which hold
+// no line end, leave them: a lead or a backslash at the end may still matter.
 void TextCleaner::SettleLineTail(const Byte* from, const Byte* end) {
   lex_ = Lex::kLine;
   if (from == end) return;
-  const Byte* boundary = from;  // the start of the last character
   if (dbcs_ != nullptr) {
     const Byte* p = from;
     while (p < end) {
-      boundary = p;
       if (dbcs_->lead[*p]) {
         if (p + 1 == end) {
           lex_ = Lex::kLineLead;
+          line_tail_ = 0;
           return;
         }
         p += dbcs_->trail[p[1]] ? 2 : 1;
@@ -780,22 +929,61 @@ void TextCleaner::SettleLineTail(const Byte* from, const Byte* end) {
         ++p;
       }
     }
-    if (end - boundary == 2) return;  // ends in a whole double-byte character
-  } else {
-    boundary = end - 1;
   }
-  if (end[-1] == '\\') {
-    lex_ = Lex::kLineBackslash;
-  } else if (end[-1] == '\r') {
-    lex_ = (end - from >= 2 && end[-2] == '\\' && RealBackslash(from, end - 2)) ? Lex::kLineBackslashCR
-                                                                              : Lex::kLineCR;
+  line_tail_ = static_cast<std::uint8_t>(LineTail(from, end));
+}
+
+void TextCleaner::StartLineComment(std::uint64_t slash_at) {
+  lex_ = Lex::kLine;
+  line_from_ = slash_at;
+  line_pending_spaces_ = pending_spaces_;
+  line_changed_ = changed_;
+  line_keep_ = solid_backslash_;
+  line_tail_ = 0;
+  RemovedLineComment();
+}
+
+bool TextCleaner::SettleLineComment(const Byte* at, int tail, OutBuffer& out) {
+  // A backslash and blanks before the line end splice the lines to GCC and Clang,
+  // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
+  line_soft_splice_ = tail == 2;
+  if (!line_keep_ && !line_soft_splice_) return true;
+  pending_spaces_ = line_pending_spaces_;
+  changed_ = line_changed_;
+  if (line_from_ >= consumed_) {
+    const Byte* from = feed_begin_ + (line_from_ - consumed_);
+    KeptBytes(from, static_cast<std::size_t>(at - from), out);
+    return true;
   }
+  // Its start went by with an earlier buffer: it is written when the text is read
+  // again from there, and until then nothing more is.
+  kept_to_ = consumed_ + static_cast<std::uint64_t>(at - feed_begin_);
+  lex_ = Lex::kSkip;
+  return false;
+}
+
+void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
+  BeginToken(Last::kCode, p[0], out);
+  out.Write(reinterpret_cast<const char*>(p), n);
+  prev_byte_ = last_byte_ = ' ';  // no token goes on behind a comment
+  define_ = Define::kNone;
+}
+
+const TextCleaner::Byte* TextCleaner::KeptLineRun(const Byte* p, const Byte* end, OutBuffer& out) {
+  const std::uint64_t at = consumed_ + static_cast<std::uint64_t>(p - feed_begin_);
+  const std::uint64_t left = kept_to_ - at;
+  const std::size_t n = left < static_cast<std::uint64_t>(end - p) ? static_cast<std::size_t>(left)
+                                                                    : static_cast<std::size_t>(end - p);
+  if (n > 0) KeptBytes(p, n, out);
+  if (n == left) lex_ = Lex::kKeptLineEnd;
+  return p + n;
 }
 
 void TextCleaner::EndLineComment(const char* line_end, std::size_t n, OutBuffer& out) {
   lex_ = Lex::kCode;
   word_ = Word::kNone;
-  LineEnd(line_end, n, false, out);
+  LineEnd(line_end, n, line_soft_splice_, out);
+  line_soft_splice_ = false;
 }
 
 const TextCleaner::Byte* TextCleaner::LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out) {
@@ -803,42 +991,56 @@ const TextCleaner::Byte* TextCleaner::LineCommentRun(const Byte* p, const Byte* 
   switch (lex_) {
     case Lex::kLineLead:
       lex_ = Lex::kLine;
+      line_tail_ = 0;
       return dbcs_->trail[*p] ? p + 1 : p;
-    case Lex::kLineBackslash:
-      if (*p == '\r') {
-        lex_ = Lex::kLineBackslashCR;
-        return p + 1;
-      }
+    case Lex::kLineBackslashCR:  // a splice; an LF here belongs to it
       lex_ = Lex::kLine;
-      return *p == '\n' ? p + 1 : p;
-    case Lex::kLineBackslashCR:
-      lex_ = Lex::kLine;
+      line_tail_ = 0;
       return *p == '\n' ? p + 1 : p;
     case Lex::kLineCR:
       if (*p == '\n') {
         EndLineComment("\r\n", 2, out);
         return p + 1;
       }
-      lex_ = Lex::kLine;
+      EndLineComment("\r", 1, out);
       return p;
     default:
       break;
   }
   const Byte* from = p;  // a character boundary
   for (;;) {
-    const Byte* nl = static_cast<const Byte*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    if (nl == nullptr) {
+    const Byte* q = line_end_scan_->Find<2>(p, end);
+    if (q == end) {
       SettleLineTail(from, end);
       return end;
     }
-    const Byte* le = (nl > from && nl[-1] == '\r') ? nl - 1 : nl;
-    if (le > from && le[-1] == '\\' && RealBackslash(from, le - 1)) {
-      p = from = nl + 1;  // the comment goes on in the next line
+    const int tail = LineTail(from, q);
+    if (tail == 1) {  // the comment goes on in the next line
+      line_tail_ = 0;
+      if (*q == '\r') {
+        if (q + 1 == end) {
+          lex_ = Lex::kLineBackslashCR;
+          return end;
+        }
+        if (q[1] == '\n') ++q;
+      }
+      p = from = q + 1;
       if (p == end) return end;
       continue;
     }
-    EndLineComment(reinterpret_cast<const char*>(le), static_cast<std::size_t>(nl + 1 - le), out);
-    return nl + 1;
+    if (!SettleLineComment(q, tail, out)) return end;
+    if (*q == '\r') {
+      if (q + 1 == end) {
+        lex_ = Lex::kLineCR;
+        return end;
+      }
+      if (q[1] == '\n') {
+        EndLineComment("\r\n", 2, out);
+        return q + 2;
+      }
+    }
+    EndLineComment(reinterpret_cast<const char*>(q), 1, out);
+    return q + 1;
   }
 }
 
@@ -908,8 +1110,10 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         LineEnd("\n", 1, SplicedHere(), out);
         break;
       case ',':
-        BeginToken(Last::kComma, out);
+        BeginToken(Last::kComma, ',', out);
         out.Put(',');
+        prev_byte_ = last_byte_;
+        last_byte_ = ',';
         break;
     }
     p = q + 1;
@@ -994,23 +1198,33 @@ bool TextCleaner::Finish(OutBuffer& out) {
       CodeBytes(reinterpret_cast<const Byte*>("/"), 1, out);
       break;
     case Lex::kCR:
+    case Lex::kQuotedCR:
+      LineEnd("\r", 1, false, out);
+      break;
     case Lex::kBlockCR:
-      CodeBytes(reinterpret_cast<const Byte*>("\r"), 1, out);
+      star_ = 0;
+      LineEnd("\r", 1, SplicedHere(), out);
+      break;
+    case Lex::kLineCR:
+      EndLineComment("\r", 1, out);
       break;
     case Lex::kBackslash:
       CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
       break;
     case Lex::kBackslashCR:
-      CodeBytes(reinterpret_cast<const Byte*>("\\\r"), 2, out);
+      CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
+      LineEnd("\r", 1, true, out);
       break;
+    case Lex::kSkip:
+      // A kept line comment began in an earlier buffer: read again from its "//".
+      lex_ = Lex::kKeptLine;
+      replay_from_ = consumed_ = line_from_;
+      return false;
     case Lex::kLead:
       CodeBytes(&lead_, 1, out);
       break;
     case Lex::kQuoteInNumber:
       OpenQuote('\'', out);
-      break;
-    case Lex::kQuotedCR:
-      out.Put('\r');
       break;
     case Lex::kBlock:
       if (!keep_comment_) {
@@ -1026,7 +1240,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         keep_comment_ = true;
         star_ = 0;
-        replay_from_ = comment_body_;
+        replay_from_ = consumed_ = comment_body_;
         return false;
       }
       break;
@@ -1035,7 +1249,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
   }
   lex_ = Lex::kCode;
   gap_ = false;
-  if (pending_spaces_ != 0) FlushSpaces(Last::kStart, out);
+  if (pending_spaces_ != 0) FlushSpaces(Last::kStart, '\n', out);
   return true;
 }
 

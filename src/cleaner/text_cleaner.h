@@ -19,9 +19,10 @@ class TextCleaner {
 
   void Feed(const char* data, std::size_t size, OutBuffer& out);
   // Settles what the end of the text decides; call after the last Feed. False when
-  // the text ended inside a block comment that was being removed: such a comment is
-  // kept as it stands, so the caller feeds the text again from replay_from() to its
-  // end and then calls Finish again.
+  // the cleaner needs bytes again that went by with earlier buffers: a block comment
+  // left open at the end, or a line comment that stays as it stands. The caller then
+  // feeds the text again from replay_from() to its end and calls Finish again, until
+  // it returns true.
   bool Finish(OutBuffer& out);
   std::uint64_t replay_from() const { return replay_from_; }
   // Whether the output differs from the input so far.
@@ -37,6 +38,8 @@ class TextCleaner {
   enum class Last : std::uint8_t;
 
   struct Scanner;
+  // Where a "#define NAME" stands, to keep the blank behind the name.
+  enum class Define : std::uint8_t;
   struct OutState {
     Last last;
     bool last_glue, last_backslash, line_content, any_line_end, gap, changed;
@@ -57,8 +60,15 @@ class TextCleaner {
   const Byte* RawBodyRun(const Byte* p, const Byte* end, OutBuffer& out);
   void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
   void OpenQuote(Byte quote, OutBuffer& out);
+  void StartLineComment(std::uint64_t slash_at);
+  // Settles a line comment that ends at `at` (its line end): true when it is
+  // removed or written, false when the text must be read again from its "//".
+  bool SettleLineComment(const Byte* at, int tail, OutBuffer& out);
   void EndLineComment(const char* line_end, std::size_t n, OutBuffer& out);
+  const Byte* KeptLineRun(const Byte* p, const Byte* end, OutBuffer& out);
+  void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out);
   bool RealBackslash(const Byte* from, const Byte* at) const;
+  int LineTail(const Byte* from, const Byte* at) const;
   void SettleLineTail(const Byte* from, const Byte* end);
   void UpdateWord(const Byte* from, const Byte* to);
   void StepWord(Byte c);
@@ -66,14 +76,16 @@ class TextCleaner {
 
   // Whitespace rules on the output side.
   void Spaces(std::uint64_t n, OutBuffer& out);
-  void BeginToken(Last kind, OutBuffer& out);
+  // `first` is the first byte of the token, or '\n' for a line end.
+  void BeginToken(Last kind, Byte first, OutBuffer& out);
+  void DefineStep(const Byte* p, std::size_t n);
   void LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out);
   // Whether a line end written now follows a backslash directly: a splice, which a
   // kept comment keeps like code does, so no rule can join a '*' to a '/' across it.
   bool SplicedHere() const;
   void RemovedLineComment();
   void RemovedBlockComment();
-  void FlushSpaces(Last next, OutBuffer& out);
+  void FlushSpaces(Last next, Byte first, OutBuffer& out);
 
   // Options, fixed for the text.
   bool block_ = false, blank_ = false, extra_ = false;
@@ -83,6 +95,7 @@ class TextCleaner {
   const Scanner* comment_scan_;
   const Scanner* dquote_scan_;
   const Scanner* squote_scan_;
+  const Scanner* line_end_scan_;
 
   bool changed_ = false;
   std::uint64_t consumed_ = 0;  // bytes fed before the current buffer
@@ -91,6 +104,19 @@ class TextCleaner {
   bool keep_comment_ = false;   // the open block comment stays in the output
   OutState at_comment_{};       // output state where the open block comment began
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
+
+  // The open line comment.
+  std::uint64_t line_from_ = 0;  // input offset of its "//"
+  std::uint64_t line_pending_spaces_ = 0;  // output state at its "//"
+  bool line_changed_ = false;
+  // It stays as it stands: it follows a backslash, so that removing it would leave
+  // a backslash before the line end.
+  bool line_keep_ = false;
+  // How the bytes of its current line so far end: 1 in a backslash, 2 in a
+  // backslash and blanks, 0 in anything else.
+  std::uint8_t line_tail_ = 0;
+  bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
+  std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
 
   // Lexer.
   Lex lex_;
@@ -108,9 +134,18 @@ class TextCleaner {
 
   // Output side.
   Last last_;
-  // The last code byte written ('\\' or a lone CR) would join a line end behind it.
+  // The last code byte written ('\\') would join a line end behind it.
   bool last_glue_ = false;
   bool last_backslash_ = false;  // ... and it was '\\'
+  // The last non-blank byte written is a backslash: a comment removed behind it
+  // would leave the backslash and blanks before a line end, a splice to some
+  // compilers.
+  bool solid_backslash_ = false;
+  bool last_cr_ = false;         // the last byte written is a CR that ends a line
+  Byte last_byte_ = 0;           // the last byte written, splices left out
+  Byte prev_byte_ = 0;           // the byte before it
+  Byte splice_left_ = 0;         // the last byte before the latest line splice
+  Define define_;
   bool line_content_ = false;    // something other than blanks since the last line end
   bool any_line_end_ = false;
   bool gap_ = false;             // a removed comment had a non-blank on its left

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "cleaner/clean_in_chunks.h"
 #include "cleaner/clean_text.h"
 
 namespace gorvane {
@@ -108,21 +109,56 @@ const Case kCases[] = {
     {"spliced_line_comment", "", "// a \\↵b↵c", "↵c"},
     {"spliced_with_lf", "", "// a \\␊b␊c", "␊c"},
     {"last_line_comment", "", "int a; // last", "int a; "},
-    {"backslash_not_before_line_end", "", "// a \\ ↵b", "↵b"},
+    {"backslash_not_at_line_end", "", "// a \\ b↵c", "↵c"},
+    {"lone_cr_splices_comment", "", "// a \\␍b␍c", "␍c"},
 
-    // Line ends: CR LF or LF; a lone CR is an ordinary byte.
+    // A backslash and blanks before a line end splice the lines to GCC and Clang
+    // but not to MSVC: such a comment stays as it stands.
+    {"comment_ending_in_backslash_blank", "ble", "int a; // note \\ ␊int b;␊", "int a; // note \\ ␊int b;␊"},
+    {"comment_ending_in_backslash_tab_cr", "ble", "a; // x⇥y \\⇥␍b;␍", "a; // x⇥y \\⇥␍b;␍"},
+    {"spliced_comment_ending_in_backslash_blank", "e", "a;  // x \\↵y \\ ↵  b;↵", "a; // x \\↵y \\ ↵b;↵"},
+    {"empty_line_behind_it_stays", "l", "// a \\ ↵↵int b;↵", "// a \\ ↵↵int b;↵"},
+    {"gbk_trail_then_blank_is_no_backslash", "", "// \x81\x5C ↵int x;↵", "↵int x;↵"},
+
+    // Line ends: CR LF, LF or a lone CR, each kept as it is.
     {"lf_only", "", "a // x␊b␊", "a ␊b␊"},
     {"lf_blank_lines", "l", "a␊␊  ␊b␊", "a␊b␊"},
     {"mixed_run_keeps_first", "l", "a␊↵␊b", "a␊b"},
-    {"lone_cr_is_no_line_end", "", "a // x␍b↵c", "a ↵c"},
-    {"lone_cr_kept_in_code", "l", "a␍␍↵b", "a␍␍↵b"},
+    {"lone_cr_ends_line_comment", "", "int a; // c␍int b;↵", "int a; ␍int b;↵"},
+    {"lone_cr_blank_lines", "l", "a  ␍ ␍↵b␍", "a␍b␍"},
+    {"lone_cr_ends_literal", "", "\"abc␍x; // c␍", "\"abc␍x; ␍"},
+    {"lone_cr_splice_closes_comment", "b", "a /* x *\\␍/ b", "a  b"},
+    {"lone_cr_splice_in_code", "l", "#define A 1 \\␍␍x", "#define A 1 \\␍␍x"},
+    {"lone_cr_splice_before_raw_string", "", "R\\␍\"(//)\" // c␍", "R\\␍\"(//)\" ␍"},
+    // A CR and an LF that come together once the bytes between them go would be
+    // one line end.
+    {"cr_and_lf_kept_apart", "", "a␍// c␊b", "a␍ ␊b"},
+    {"cr_and_lf_kept_apart_by_blank_lines", "l", "a␍  ␊b", "a␍b"},
+    {"cr_and_lf_kept_apart_by_extra_spaces", "e", "a␍  ␊b", "a␍ ␊b"},
+    {"cr_splice_and_lf_kept_apart", "b", "a\\␍/* c */␊b", "a\\␍ ␊b"},
 
     // No pass makes or unmakes a line splice.
     {"splice_then_blank_line", "l", "#define A 1 \\↵↵int x;↵", "#define A 1 \\↵↵int x;↵"},
-    {"splice_keeps_continuation_indent", "e", "#define T int\\↵ x↵", "#define T int\\↵ x↵"},
+    {"splice_keeps_continuation_indent", "e", "#define T int\\↵   x↵", "#define T int\\↵ x↵"},
+    {"splice_keeps_indent_between_operators", "e", "a +\\↵  +b", "a +\\↵ +b"},
+    {"splice_drops_indent_where_nothing_joins", "e", "x = (a) | \\↵  (b);↵", "x = (a) | \\↵(b);↵"},
+    {"splice_drops_indent_before_paren", "e", "f(a\\␍   )", "f(a\\␍)"},
+    {"splice_drops_indent_before_line_end", "e", "a\\␊   ␊b", "a\\␊␊b"},
+
+    // The blank behind the name in "#define NAME" tells an object-like macro.
+    {"define_keeps_blank_before_comma", "e", "#define COMMA ,↵", "#define COMMA ,↵"},
+    {"define_keeps_blank_after_splice", "e", "#define F\\↵  (x) x↵", "#define F\\↵ (x) x↵"},
+    {"define_keeps_blank_for_comment", "be", "#  define/**/A/**/,↵", "# define A ,↵"},
+    {"define_name_with_gbk_trail_at", "e", "#define X\x81\x40 ,↵", "#define X\x81\x40 ,↵"},
+    {"splice_after_trail_tilde", "e", "\xFD~\\␍ \xFF", "\xFD~\\␍ \xFF", 950},
+    {"define_digraph", "e", "  %:  define  C  ,↵", " %: define C ,↵"},
+    {"define_trailing_blank_goes", "l", "#define E  ↵", "#define E↵"},
+    {"other_directive_loses_blank", "e", "#undef X ,↵", "#undef X,↵"},
     {"comment_after_splice", "b", "int\\↵/**/x", "int\\↵ x"},
-    {"comment_removal_after_backslash", "ble", "a\\// c↵b", "a\\ ↵b"},
-    {"block_removal_after_backslash", "bl", "a\\/* c */↵b", "a\\ ↵b"},
+    // Removing a comment behind a backslash would leave a backslash and blanks
+    // before the line end: such a comment stays.
+    {"comment_behind_backslash_stays", "ble", "a\\// c↵b", "a\\// c↵b"},
+    {"block_comment_behind_backslash_stays", "bl", "a\\ /* c */↵b", "a\\ /* c */↵b"},
     {"space_after_backslash_kept", "l", "a\\ ↵b", "a\\ ↵b"},
 
     // Encodings.
@@ -136,6 +172,30 @@ const Case kCases[] = {
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
 };
+
+// A file of many lines, each line end chosen by `line_end(k)`, cleaned in pieces of
+// several sizes: every line keeps its own line end, and a CR at the end of one piece
+// with an LF at the start of the next stays one line end.
+void CheckLineEnds(std::string (*line_end)(int)) {
+  std::string text, expected;
+  for (int k = 0; k < 60; ++k) {
+    const std::string n = std::to_string(k), end = line_end(k);
+    text += "  int v" + n + " ,  w; // note " + n + " \\" + end + "still the note" + end;
+    expected += (k == 0 ? " int v" : "int v") + n + ",w;" + end;
+    if (k % 5 == 0) text += "  " + end;  // a line of blanks, which goes
+  }
+  for (std::size_t chunk : {1, 2, 3, 7, 13, 4096}) {
+    EXPECT_EQ(test_support::CleanInChunks(text, Opts("ble"), nullptr, chunk), expected) << "chunk " << chunk;
+  }
+}
+
+TEST(LineEnds, CrOnly) {
+  CheckLineEnds([](int) { return std::string("\r"); });
+}
+
+TEST(LineEnds, EveryThirteenthLoneCrAmongCrLfAndLf) {
+  CheckLineEnds([](int k) { return std::string(k % 13 == 12 ? "\r" : k % 2 == 0 ? "\r\n" : "\n"); });
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
