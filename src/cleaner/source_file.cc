@@ -150,11 +150,18 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
   try {
     auto impl = std::make_unique<PreparedRewrite::Impl>(*settings.files);
     impl->path = platform::ResolveForRewrite(path);
+    // Rewriting one name would part it from the others, which keep the old text. Such a
+    // file is left before it is opened: two of its names reached at once would otherwise
+    // find each other's lock and fail as shared.
+    platform::FileStamp named;
+    if (impl->files.StampOf(impl->path, &named) && named.links > 1) {
+      rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};
+      return rewrite;
+    }
     impl->original = impl->files.OpenExclusive(impl->path);
     impl->read = impl->files.Stamp(impl->original);
     const std::uint64_t size = impl->read.size;
     if (impl->read.links > 1) {
-      // Rewriting one name would part it from the others, which keep the old text.
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
       return rewrite;
     }

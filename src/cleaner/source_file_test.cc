@@ -161,6 +161,12 @@ TEST_F(RewriteTest, FileWithOtherNamesIsSkipped) {
   EXPECT_EQ(Slurp(path), text);
   EXPECT_EQ(Slurp(PathOf("b.c")), text);
   EXPECT_TRUE(Temporaries().empty());
+  {
+    // Its other name being cleaned at the same moment (by another job of the walk)
+    // makes it no less a skip.
+    platform::File held = platform::File::OpenExclusive(PathOf("b.c"));
+    EXPECT_EQ(CleanSourceFile(CleanOptions(), path).skip, SkipReason::kHardLinks);
+  }
 
   fs::remove(dir_ / "b.c");  // one name left: cleaned as any file
   EXPECT_EQ(CleanSourceFile(CleanOptions(), path).result, FileResult::kCleaned);
