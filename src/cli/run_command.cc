@@ -13,6 +13,7 @@
 #include "cli/confirm.h"
 #include "cli/console_report.h"
 #include "cli/messages.h"
+#include "cli/option_table.h"
 #include "cli/terminal.h"
 #include "errors/failure.h"
 #include "walk/failure_text.h"
@@ -70,7 +71,7 @@ int RunCommand(int argc, char** argv) {
   std::string error;
   switch (ParseCommandLine(argc, argv, &line, &error)) {
     case ParseOutcome::kHelp:
-      std::fputs(msg::kUsage, stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return kExitOk;
     case ParseOutcome::kVersion:
       std::printf("gorvane %s\n", GORVANE_VERSION);
