@@ -1039,4 +1039,8 @@ bool TextCleaner::Finish(OutBuffer& out) {
   return true;
 }
 
+std::uint64_t TextCleaner::open_comment_from() const {
+  return lex_ == Lex::kBlock && !keep_comment_ ? comment_body_ : kNoReplay;
+}
+
 }  // namespace gorvane

@@ -44,6 +44,20 @@ inline constexpr const char kTemporary[] = "清除临时文件";
 inline constexpr const char kFolder[] = "文件夹";
 inline constexpr const char kFailures[] = "失败:";
 
+inline constexpr const char kInterrupted[] = "已中断: 没有再开始新的文件, 其余文件未处理。";
+// Written from a signal handler, so a plain array.
+inline constexpr const char kStoppedAtOnce[] =
+    "\n已立即中断: 所有文件都完整, 但可能留下临时文件, 下次处理该文件夹时会清除。\n";
+
+// The filter's streams, as failure texts name them.
+inline constexpr const char kStdinName[] = "标准输入";
+inline constexpr const char kStdoutName[] = "标准输出";
+inline constexpr const char kHeldFileName[] = "标准输入的临时文件";
+inline constexpr const char kLateZeroByte[] =
+    "标准输入在第一个 1 MB 之后才出现零字节; 已输出的文本不完整。请把它存为文件再处理。";
+inline constexpr const char kLateNotUtf8[] =
+    "标准输入的第一个 1 MB 是 UTF-8, 其后却不是; 已输出的文本不完整。请把它存为文件再处理。";
+
 inline constexpr const char kProgress[] = "请等待‥‥‥ 正在处理中";
 inline constexpr const char kDryRunNote[] = "(试运行, 未改动任何文件)";
 
