@@ -328,6 +328,121 @@ TEST_F(CommandTest, DryRunChangesNothing) {
   EXPECT_EQ(seen, before.size());
 }
 
+// A tree large enough that a run takes a while: its files' texts by path.
+std::map<fs::path, std::string> MakeLargeTree(const fs::path& root, std::mt19937& rng) {
+  std::map<fs::path, std::string> original;
+  std::string big;
+  while (big.size() < (3u << 20)) big += kSource;
+  for (int d = 0; d < 8; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      std::string text;
+      const int lines = 50 + static_cast<int>(rng() % 400);
+      for (int i = 0; i < lines; ++i) text += "x = " + std::to_string(i) + "; // note\n\tcall(x); /* b */\n";
+      original[root / std::to_string(d) / (std::to_string(f) + ".c")] = text;
+    }
+    original[root / std::to_string(d) / "big.cpp"] = big;
+  }
+  for (const auto& [p, text] : original) Write(p, text);
+  return original;
+}
+
+// Starts the command on `tree` with stdout and stderr to files beside it.
+pid_t Start(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+  fs::remove(out);  // so that AwaitStart sees this run's output
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv{const_cast<char*>(GORVANE_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(GORVANE_BIN, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits until the command has written to `out`: its handlers are in place by then.
+void AwaitStart(const std::string& out) {
+  struct stat st {};
+  while (stat(out.c_str(), &st) != 0 || st.st_size == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int Finished(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<fs::path> Temporaries(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().filename().string().find(".gorvane-") != std::string::npos) found.push_back(e.path());
+  return found;
+}
+
+// Each stopping signal at several moments of a large run: the run starts no new
+// file, says it was interrupted, exits 128 + N, and leaves every file whole and no
+// temporary behind.
+TEST_F(CommandTest, SignalsStopTheRunCleanly) {
+  std::mt19937 rng(99);
+  const auto original = MakeLargeTree(dir_ / "t", rng);
+  const std::string tree = (dir_ / "t").string(), out = PathOf("out.txt"), err = PathOf("err.txt");
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  const int delays_ms[] = {0, 20, 80, 200};
+  bool some_left = false;
+  for (int sig : signals) {
+    for (int delay : delays_ms) {
+      for (const auto& [p, text] : original) Write(p, text);
+      const pid_t pid = Start({"--yes", "--verbose", "-j4", tree}, out, err);
+      AwaitStart(out);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      kill(pid, sig);
+      const int code = Finished(pid);
+      if (code != 0) {  // 0: the run ended before the signal came, and cleaned everything
+        EXPECT_EQ(code, 128 + sig) << sig << " after " << delay << " ms\n" << Slurp(err);
+        EXPECT_NE(Slurp(out).find("已中断"), std::string::npos) << sig << " after " << delay << " ms";
+      }
+      EXPECT_EQ(Temporaries(dir_ / "t"), std::vector<fs::path>{}) << sig << " after " << delay << " ms";
+      std::size_t cleaned = 0;
+      for (const auto& [p, text] : original) {
+        const std::string now = Read(p);
+        ASSERT_TRUE(now == text || now == Cleaned(text)) << p << " is neither original nor cleaned";
+        cleaned += now != text;
+        if (code == 0) EXPECT_EQ(now, Cleaned(text)) << p;
+      }
+      some_left = some_left || cleaned < original.size();
+    }
+  }
+  EXPECT_TRUE(some_left) << "no run stopped before its end";
+}
+
+// A second Ctrl-C ends at once; files stay whole, and the next run finishes the job
+// and removes what the first left.
+TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
+  std::mt19937 rng(5);
+  const auto original = MakeLargeTree(dir_ / "t", rng);
+  const std::string tree = (dir_ / "t").string(), out = PathOf("out.txt"), err = PathOf("err.txt");
+  for (int delay : {0, 60, 250}) {
+    const pid_t pid = Start({"--yes", "--verbose", "-j4", tree}, out, err);
+    AwaitStart(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two signals, not one merged
+    kill(pid, SIGINT);
+    EXPECT_EQ(Finished(pid), 130);
+    for (const auto& [p, text] : original) {
+      const std::string now = Read(p);
+      ASSERT_TRUE(now == text || now == Cleaned(text)) << p;
+    }
+  }
+  Outcome o = Run("--yes --quiet " + tree);
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  for (const auto& [p, text] : original) EXPECT_EQ(Read(p), Cleaned(text)) << p;
+  EXPECT_EQ(Temporaries(dir_ / "t"), std::vector<fs::path>{});
+}
+
 // SIGKILL at random moments: every file is its original or its cleaned form, never
 // anything between, and a last run finishes the job and leaves no temporary.
 TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
