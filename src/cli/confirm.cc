@@ -1,6 +1,7 @@
 #include "cli/confirm.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,14 @@ class Terminal {
   bool ReadLine(std::string* line, bool* stopped) {
     const int fd = fd_ >= 0 ? fd_ : STDIN_FILENO;
     for (char c;;) {
+      // A signal that comes between the check and a blocking read would be missed,
+      // so the wait is cut into short polls.
+      if (StopFlag()->load()) {
+        *stopped = true;
+        return false;
+      }
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;  // nothing yet, or a signal
       const ssize_t k = ::read(fd, &c, 1);
       if (k < 0 && errno == EINTR) {
         if (!StopFlag()->load()) continue;

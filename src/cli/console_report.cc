@@ -43,6 +43,14 @@ std::string Bytes(std::uint64_t n) {
   return buf;
 }
 
+const char* SkipText(SkipReason reason) {
+  switch (reason) {
+    case SkipReason::kLink: return msg::kSkippedLink;
+    case SkipReason::kNotRegular: return msg::kSkippedNotRegular;
+    default: return msg::kSkipped;
+  }
+}
+
 }  // namespace
 
 ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progress)
@@ -80,7 +88,7 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
       break;
     case FileResult::kSkipped:
       ++totals_.files_skipped;
-      if (listing) Line(msg::kSkipped, path);
+      if (listing) Line(SkipText(report.skip), path);
       break;
   }
 }
@@ -106,6 +114,12 @@ void ConsoleReport::OnFailure(const std::string& path, const std::string& text) 
   ++done_;
   ++totals_.failures;
   failures_.push_back(EscapeText(text, path));
+}
+
+// Told at the end with the failures; the run goes on with the rest of the tree.
+void ConsoleReport::OnFolderFailure(const std::string& folder, const std::string& text) {
+  ++totals_.folders_failed;
+  failures_.push_back(EscapeText(text, folder));
 }
 
 void ConsoleReport::OnProgress(std::uint64_t files_found) {
@@ -159,7 +173,7 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
                dry ? msg::kWouldChange : msg::kCleaned, totals_.files_cleaned, totals_.files_unchanged,
                totals_.files_skipped, dry ? msg::kWouldDelete : msg::kDeleted, totals_.archives_deleted);
   std::fprintf(out_, "字节: %" PRIu64 " → %" PRIu64 "\n", totals_.bytes_before, totals_.bytes_after);
-  std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures);
+  std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures + totals_.folders_failed);
   std::fprintf(out_, "用时: %.2f 秒\n", seconds);
   std::fflush(out_);
 }

@@ -21,6 +21,7 @@ class ConsoleReport : public WalkObserver {
   void OnFile(const std::string& path, const FileReport& report) override;
   void OnDeleted(const std::string& path) override;
   void OnFailure(const std::string& path, const std::string& text) override;
+  void OnFolderFailure(const std::string& folder, const std::string& text) override;
   void OnTemporaryRemoved(const std::string& path) override;
   void OnProgress(std::uint64_t files_found) override;
 
@@ -30,7 +31,7 @@ class ConsoleReport : public WalkObserver {
   void Fatal(const std::string& text, const std::string& path);
   // The failures that did not end the run, then the summary.
   void Finish(bool summary = true, bool interrupted = false);
-  bool failed() const { return totals_.failures != 0; }
+  bool failed() const { return totals_.failures != 0 || totals_.folders_failed != 0; }
 
  private:
   void Line(const char* what, const std::string& path, const FileReport* sizes = nullptr);

@@ -208,7 +208,10 @@ PtyRun RunOnPty(const std::vector<std::string>& args, unsigned short columns, co
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(pid, &status, WNOHANG) == 0) {  // still waiting after 20 s of silence
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
   close(master);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
@@ -441,6 +444,44 @@ TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
   EXPECT_EQ(o.exit_code, 0) << o.err;
   for (const auto& [p, text] : original) EXPECT_EQ(Read(p), Cleaned(text)) << p;
   EXPECT_EQ(Temporaries(dir_ / "t"), std::vector<fs::path>{});
+}
+
+// What the walk leaves or cannot list is told, and a folder it could not list makes
+// the run a failure although every file it reached was cleaned.
+TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
+  const fs::path t = dir_ / "t";
+  Write(t / "a.c", kSource);
+  Write(dir_ / "outside" / "o.c", kSource);
+  fs::create_directory_symlink(dir_ / "outside", t / "out");
+  ASSERT_EQ(mkfifo((t / "pipe.c").c_str(), 0644), 0);
+  // A folder nested deeper than the system's longest path: a failure for root too.
+  fs::path deep = t;
+  const std::string name(250, 'd');
+  int fd = open(t.c_str(), O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 17; ++i) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = openat(fd, name.c_str(), O_DIRECTORY);
+    close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0);
+    deep /= name;
+  }
+  close(fd);
+
+  for (const char* mode : {"--dry-run ", "--verbose -y "}) {
+    Outcome o = Run(mode + t.string());
+    EXPECT_EQ(o.exit_code, 1) << mode;
+    EXPECT_NE(o.out.find("跳过 (符号链接)  " + (t / "out").string() + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("跳过 (不是普通文件)  " + (t / "pipe.c").string() + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(" 包含错误的路径。"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(t.string() + "/" + name), std::string::npos);
+    EXPECT_NE(o.out.find("失败: 1 个"), std::string::npos) << o.out;
+  }
+  EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));
+  EXPECT_EQ(Read(dir_ / "outside" / "o.c"), kSource);
+  // rm copes with paths longer than the system's limit; std::filesystem does not.
+  EXPECT_EQ(std::system(("rm -rf '" + t.string() + "'").c_str()), 0);
 }
 
 // SIGKILL at random moments: every file is its original or its cleaned form, never

@@ -60,44 +60,54 @@ void ReplaceFileAtomically(const std::string& source, const std::string& target)
 bool RemoveFile(const std::string& path);
 
 struct DirEntry {
+  enum Kind {
+    kFile,    // a regular file
+    kFolder,
+    kLink,    // a symbolic link; on Windows a symbolic link or junction
+    kOther,   // a FIFO, socket or device
+  };
   std::string name;
-  bool is_dir = false;
+  Kind kind = kFile;
 };
 
-// Lists one folder in the platform's order, without "." and "..".
+// Lists one folder in the platform's order, without "." and "..". A folder that
+// cannot be listed, wholly or from some entry on, throws CFileException with the
+// folder's name.
 class DirReader {
  public:
   DirReader() = default;
   DirReader(const DirReader&) = delete;
   DirReader& operator=(const DirReader&) = delete;
   ~DirReader();
-  // False when the folder cannot be listed.
-  bool Open(const std::string& folder);
-  // False at the end of the folder or on any error.
+  // Without `follow_link`, a folder that has become a symbolic link since it was
+  // listed is refused (POSIX; Windows lists it).
+  void Open(const std::string& folder, bool follow_link = true);
+  // False at the end of the folder.
   bool Next(DirEntry* entry);
   void Close();
 
  private:
+  std::string folder_;
   void* handle_ = nullptr;
   DirEntry first_;
   bool has_first_ = false;
 };
 
-// A folder's identity on its device, so that a walk can tell when two paths (links)
-// lead to one folder. False when it cannot be read.
-struct FolderId {
+// A file's or folder's identity on its device, so that a walk can tell when two
+// paths (links) lead to one.
+struct FileId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  bool operator==(const FolderId&) const = default;
+  bool operator==(const FileId&) const = default;
 };
-bool GetFolderId(const std::string& folder, FolderId* id);
+// What `path` leads to, links followed: its kind (never kLink) and identity. False
+// when it leads nowhere.
+bool GetFileInfo(const std::string& path, DirEntry::Kind* kind, FileId* id);
 
 // The path separator this platform writes ('/' or '\\').
 char PathSeparator();
 // Whether the byte ends a folder path already ('/' on POSIX; '\\' or '/' on Windows).
 bool IsPathSeparator(char c);
-// The longest path the walk may build; 0 for no limit of its own.
-std::size_t MaxPathLength();
 
 // The system's ANSI code page (936 where the system has none).
 unsigned SystemAnsiCodePage();
@@ -105,5 +115,8 @@ unsigned SystemAnsiCodePage();
 // Tests only: when set, File::Write asks it first; a nonzero result is taken as
 // the system's error code of a failed write.
 inline int (*g_write_fault_for_testing)(const std::string& file_name) = nullptr;
+// Tests only: when set, DirReader asks it before opening a folder and before each
+// further entry; a nonzero result is taken as the system's error code of a failed listing.
+inline int (*g_list_fault_for_testing)(const std::string& folder) = nullptr;
 
 }  // namespace gorvane::platform

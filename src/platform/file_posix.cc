@@ -158,30 +158,62 @@ bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 DirReader::~DirReader() { Close(); }
 
-bool DirReader::Open(const std::string& folder) {
+namespace {
+
+int ListFault(const std::string& folder) {
+  return g_list_fault_for_testing != nullptr ? g_list_fault_for_testing(folder) : 0;
+}
+
+DirEntry::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return DirEntry::kFile;
+  if (S_ISDIR(mode)) return DirEntry::kFolder;
+  if (S_ISLNK(mode)) return DirEntry::kLink;
+  return DirEntry::kOther;
+}
+
+}  // namespace
+
+void DirReader::Open(const std::string& folder, bool follow_link) {
   Close();
-  handle_ = ::opendir(folder.c_str());
-  return handle_ != nullptr;
+  folder_ = folder;
+  if (int error = ListFault(folder)) ThrowErrno(error, folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+  if (fd < 0) ThrowErrno(errno, folder);
+  handle_ = ::fdopendir(fd);
+  if (handle_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ThrowErrno(error, folder);
+  }
 }
 
 bool DirReader::Next(DirEntry* entry) {
   if (handle_ == nullptr) return false;
   DIR* dir = static_cast<DIR*>(handle_);
   for (;;) {
+    if (int error = ListFault(folder_)) ThrowErrno(error, folder_);
     errno = 0;
     struct dirent* d = ::readdir(dir);
-    if (d == nullptr) return false;
+    if (d == nullptr) {
+      if (errno != 0) ThrowErrno(errno, folder_);
+      return false;
+    }
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     entry->name = name;
-    if (d->d_type == DT_DIR) {
-      entry->is_dir = true;
-    } else if (d->d_type == DT_UNKNOWN || d->d_type == DT_LNK) {
-      // A link to a folder is walked like the folder; a dangling link is a file.
-      struct stat st;
-      entry->is_dir = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-    } else {
-      entry->is_dir = false;
+    switch (d->d_type) {
+      case DT_REG: entry->kind = DirEntry::kFile; break;
+      case DT_DIR: entry->kind = DirEntry::kFolder; break;
+      case DT_LNK: entry->kind = DirEntry::kLink; break;
+      case DT_UNKNOWN: {
+        // Some file systems leave the type to a stat; an entry gone meanwhile is a
+        // file, which fails as missing if it is ever opened.
+        struct stat st;
+        entry->kind = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st.st_mode)
+                                                                                   : DirEntry::kFile;
+        break;
+      }
+      default: entry->kind = DirEntry::kOther; break;
     }
     return true;
   }
@@ -192,9 +224,10 @@ void DirReader::Close() {
   handle_ = nullptr;
 }
 
-bool GetFolderId(const std::string& folder, FolderId* id) {
+bool GetFileInfo(const std::string& path, DirEntry::Kind* kind, FileId* id) {
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0) return false;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  *kind = KindOf(st.st_mode);
   id->device = static_cast<std::uint64_t>(st.st_dev);
   id->inode = static_cast<std::uint64_t>(st.st_ino);
   return true;
@@ -202,7 +235,6 @@ bool GetFolderId(const std::string& folder, FolderId* id) {
 
 char PathSeparator() { return '/'; }
 bool IsPathSeparator(char c) { return c == '/'; }
-std::size_t MaxPathLength() { return 0; }
 unsigned SystemAnsiCodePage() { return 936; }
 
 }  // namespace gorvane::platform

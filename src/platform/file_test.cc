@@ -1,6 +1,9 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -115,27 +118,44 @@ TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
   EXPECT_FALSE(RemoveFile(b));
 }
 
-TEST_F(FileTest, DirReaderListsEntriesAndFolderIds) {
+TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
   Make("f.c", "");
   fs::create_directory(dir_ / "sub");
   fs::create_directory_symlink(dir_ / "sub", dir_ / "link");
   fs::create_symlink(dir_ / "gone", dir_ / "dangling");
-  std::set<std::pair<std::string, bool>> seen;
+  ASSERT_EQ(mkfifo((dir_ / "fifo.c").c_str(), 0644), 0);
+  std::set<std::pair<std::string, DirEntry::Kind>> seen;
   DirReader reader;
-  ASSERT_TRUE(reader.Open(dir_.string()));
-  for (DirEntry e; reader.Next(&e);) seen.insert({e.name, e.is_dir});
-  std::set<std::pair<std::string, bool>> want = {
-      {"f.c", false}, {"sub", true}, {"link", true}, {"dangling", false}};
+  reader.Open(dir_.string());
+  for (DirEntry e; reader.Next(&e);) seen.insert({e.name, e.kind});
+  std::set<std::pair<std::string, DirEntry::Kind>> want = {{"f.c", DirEntry::kFile},
+                                                           {"sub", DirEntry::kFolder},
+                                                           {"link", DirEntry::kLink},
+                                                           {"dangling", DirEntry::kLink},
+                                                           {"fifo.c", DirEntry::kOther}};
   EXPECT_EQ(seen, want);
-  EXPECT_FALSE(DirReader().Open((dir_ / "f.c").string()));
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "f.c").string()); }).m_cause, CFileException::badPath);
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "gone").string()); }).m_strFileName,
+            (dir_ / "gone").string());
+  // A folder that became a link after it was listed is not entered unless asked.
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "link").string(), false); }).m_cause,
+            CFileException::badPath);
+  DirReader().Open((dir_ / "link").string(), true);
 
-  FolderId sub, link, top;
-  ASSERT_TRUE(GetFolderId((dir_ / "sub").string(), &sub));
-  ASSERT_TRUE(GetFolderId((dir_ / "link").string(), &link));
-  ASSERT_TRUE(GetFolderId(dir_.string(), &top));
+  DirEntry::Kind kind;
+  FileId sub, link, top, file;
+  ASSERT_TRUE(GetFileInfo((dir_ / "sub").string(), &kind, &sub));
+  EXPECT_EQ(kind, DirEntry::kFolder);
+  ASSERT_TRUE(GetFileInfo((dir_ / "link").string(), &kind, &link));
+  EXPECT_EQ(kind, DirEntry::kFolder);
+  ASSERT_TRUE(GetFileInfo(dir_.string(), &kind, &top));
+  ASSERT_TRUE(GetFileInfo((dir_ / "f.c").string(), &kind, &file));
+  EXPECT_EQ(kind, DirEntry::kFile);
+  ASSERT_TRUE(GetFileInfo((dir_ / "fifo.c").string(), &kind, &file));
+  EXPECT_EQ(kind, DirEntry::kOther);
   EXPECT_EQ(sub, link);
   EXPECT_FALSE(sub == top);
-  EXPECT_FALSE(GetFolderId((dir_ / "gone").string(), &top));
+  EXPECT_FALSE(GetFileInfo((dir_ / "dangling").string(), &kind, &top));
 }
 
 TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
@@ -153,7 +173,6 @@ TEST(Text, ProductStringsAndSystemMessages) {
   EXPECT_FALSE(SystemMessageText(0x80070005L, &text));
   EXPECT_EQ(SystemAnsiCodePage(), 936u);
   EXPECT_EQ(PathSeparator(), '/');
-  EXPECT_EQ(MaxPathLength(), 0u);
 }
 
 #endif  // _WIN32

@@ -145,19 +145,47 @@ bool RemoveFile(const std::string& path) { return ::DeleteFileA(path.c_str()) !=
 
 DirReader::~DirReader() { Close(); }
 
-bool DirReader::Open(const std::string& folder) {
+namespace {
+
+int ListFault(const std::string& folder) {
+  return g_list_fault_for_testing != nullptr ? g_list_fault_for_testing(folder) : 0;
+}
+
+// Only links and junctions lead elsewhere; other reparse points (cloud placeholders,
+// deduplicated files) are the user's own files and folders.
+DirEntry::Kind KindOf(const WIN32_FIND_DATAA& data) {
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+      (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
+    return DirEntry::kLink;
+  }
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DirEntry::kFolder : DirEntry::kFile;
+}
+
+}  // namespace
+
+// The ANSI calls follow a link or junction named as the folder itself.
+void DirReader::Open(const std::string& folder, bool /*follow_link*/) {
   Close();
+  folder_ = folder;
+  if (int error = ListFault(folder)) ThrowWin32(static_cast<DWORD>(error), folder);
   std::string pattern = folder;
   if (pattern.empty() || !IsPathSeparator(pattern.back())) pattern += '\\';
   pattern += '*';
+  // The pattern and its terminator must fit the ANSI calls' limit.
+  if (pattern.size() >= MAX_PATH) {
+    AfxThrowFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, folder);
+  }
   WIN32_FIND_DATAA data;
   HANDLE h = ::FindFirstFileA(pattern.c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return;  // the root of an empty drive has no "." either
+    ThrowWin32(error, folder);
+  }
   handle_ = h;
   first_.name = data.cFileName;
-  first_.is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  first_.kind = KindOf(data);
   has_first_ = true;
-  return true;
 }
 
 bool DirReader::Next(DirEntry* entry) {
@@ -167,10 +195,15 @@ bool DirReader::Next(DirEntry* entry) {
       *entry = std::move(first_);
       has_first_ = false;
     } else {
+      if (int error = ListFault(folder_)) ThrowWin32(static_cast<DWORD>(error), folder_);
       WIN32_FIND_DATAA data;
-      if (!::FindNextFileA(handle_, &data)) return false;
+      if (!::FindNextFileA(handle_, &data)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_NO_MORE_FILES) return false;
+        ThrowWin32(error, folder_);
+      }
       entry->name = data.cFileName;
-      entry->is_dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      entry->kind = KindOf(data);
     }
     if (entry->name != "." && entry->name != "..") return true;
   }
@@ -182,14 +215,15 @@ void DirReader::Close() {
   has_first_ = false;
 }
 
-bool GetFolderId(const std::string& folder, FolderId* id) {
-  HANDLE h = ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+bool GetFileInfo(const std::string& path, DirEntry::Kind* kind, FileId* id) {
+  HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   BOOL ok = ::GetFileInformationByHandle(h, &info);
   ::CloseHandle(h);
   if (!ok) return false;
+  *kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DirEntry::kFolder : DirEntry::kFile;
   id->device = info.dwVolumeSerialNumber;
   id->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
@@ -197,7 +231,6 @@ bool GetFolderId(const std::string& folder, FolderId* id) {
 
 char PathSeparator() { return '\\'; }
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-std::size_t MaxPathLength() { return MAX_PATH; }
 unsigned SystemAnsiCodePage() { return ::GetACP(); }
 
 }  // namespace gorvane::platform

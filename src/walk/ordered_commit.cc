@@ -47,8 +47,9 @@ bool CommitInParts(std::span<PreparedRewrite> batch) {
 
 }  // namespace
 
-OrderedCommit::OrderedCommit(const WalkSettings& settings, WalkObserver* observer, WalkSummary* summary)
-    : settings_(settings), observer_(observer), summary_(summary) {}
+OrderedCommit::OrderedCommit(const WalkSettings& settings, WalkObserver* observer, WalkSummary* summary,
+                             std::size_t max_batch_files)
+    : settings_(settings), observer_(observer), summary_(summary), max_batch_files_(max_batch_files) {}
 
 void OrderedCommit::Folder(const std::string& path) {
   Add(Step{.kind = Step::kFolder, .path = path});
@@ -69,12 +70,20 @@ void OrderedCommit::Delete(const std::string& path) {
   Add(Step{.kind = Step::kDelete, .path = path});
 }
 
+void OrderedCommit::Skipped(const std::string& path, SkipReason reason) {
+  Add(Step{.kind = Step::kFile, .path = path, .report = {.result = FileResult::kSkipped, .skip = reason}});
+}
+
 void OrderedCommit::Temporaries(std::vector<std::string> paths) {
   Add(Step{.kind = Step::kTemporaries, .paths = std::move(paths)});
 }
 
 void OrderedCommit::Failure(const std::string& path, const std::string& text) {
   Add(Step{.kind = Step::kFailure, .path = path, .text = text});
+}
+
+void OrderedCommit::FolderFailure(const std::string& path, const std::string& text) {
+  Add(Step{.kind = Step::kFolderFailure, .path = path, .text = text});
 }
 
 void OrderedCommit::Add(Step step) {
@@ -119,6 +128,10 @@ void OrderedCommit::Carry(Step& step) {
       ++summary_->failures;
       if (observer_) observer_->OnFailure(step.path, step.text);
       break;
+    case Step::kFolderFailure:
+      ++summary_->folders_failed;
+      if (observer_) observer_->OnFolderFailure(step.path, step.text);
+      break;
   }
 }
 
@@ -140,6 +153,13 @@ void OrderedCommit::Flush() {
 void OrderedCommit::Finish() {
   Flush();
   Land();
+}
+
+void OrderedCommit::Abandon() {
+  Land();
+  steps_.clear();
+  batch_.clear();
+  batch_bytes_ = 0;
 }
 
 void OrderedCommit::Land() {

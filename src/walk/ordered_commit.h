@@ -21,27 +21,36 @@ class OrderedCommit {
   static constexpr std::size_t kMaxBatchFiles = 128;
   static constexpr std::uint64_t kMaxBatchBytes = 64ull << 20;
 
-  OrderedCommit(const WalkSettings& settings, WalkObserver* observer, WalkSummary* summary);
+  // `max_batch_files` bounds the files a batch holds open (two each).
+  OrderedCommit(const WalkSettings& settings, WalkObserver* observer, WalkSummary* summary,
+                std::size_t max_batch_files = kMaxBatchFiles);
 
   void Folder(const std::string& path);
   void File(const std::string& path, PreparedRewrite rewrite);
   void Delete(const std::string& path);
+  // A file the walk leaves untouched.
+  void Skipped(const std::string& path, SkipReason reason);
   void Temporaries(std::vector<std::string> paths);
   // A failure that does not end the walk (keep_going).
   void Failure(const std::string& path, const std::string& text);
+  // A folder that could not be listed (or not wholly); never ends the walk.
+  void FolderFailure(const std::string& path, const std::string& text);
 
   // Whether the batch should be committed now.
-  bool full() const { return batch_.size() >= kMaxBatchFiles || batch_bytes_ >= kMaxBatchBytes; }
+  bool full() const { return batch_.size() >= max_batch_files_ || batch_bytes_ >= kMaxBatchBytes; }
   bool idle() const { return steps_.empty() && !flying_.joinable(); }
   // Lands the batch in flight, if any, and starts committing this one. Without
   // keep_going, a failing commit is thrown after everything before it was done.
   void Flush();
   // Commits and lands everything held; throws as Flush.
   void Finish();
+  // Lands the batch in flight (throws as Flush) and drops everything else held,
+  // leaving those originals as they were and removing their temporaries.
+  void Abandon();
 
  private:
   struct Step {
-    enum Kind { kFolder, kFile, kDelete, kTemporaries, kFailure } kind = kFolder;
+    enum Kind { kFolder, kFile, kDelete, kTemporaries, kFailure, kFolderFailure } kind = kFolder;
     std::string path{};
     std::vector<std::string> paths{};
     std::size_t rewrite = 0;  // kFile with a rewrite: its index in the batch
@@ -57,6 +66,7 @@ class OrderedCommit {
   const WalkSettings& settings_;
   WalkObserver* observer_;
   WalkSummary* summary_;
+  const std::size_t max_batch_files_;
   std::vector<Step> steps_;
   std::vector<PreparedRewrite> batch_;
   std::uint64_t batch_bytes_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "errors/failure.h"
+#include "platform/open_file_limit.h"
 #include "walk/failure_text.h"
 #include "walk/ordered_commit.h"
 #include "walk/tree_walker.h"
@@ -18,10 +19,42 @@
 namespace gorvane {
 namespace {
 
+// Every wait below is written to be woken for no reason. Built with
+// GORVANE_SPURIOUS_WAKEUPS, the tests make that happen all the time.
+#ifdef GORVANE_SPURIOUS_WAKEUPS
+void Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) {
+  cv.wait_for(lock, std::chrono::microseconds(200));
+}
+constexpr auto kTick = std::chrono::milliseconds(1);
+#else
+void Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) { cv.wait(lock); }
+constexpr auto kTick = std::chrono::milliseconds(100);
+#endif
+
+// Open files left to everything but the files being cleaned: the folders being
+// listed (eight at most), the standard streams, and whatever the caller holds.
+constexpr std::size_t kReservedFiles = 32;
+
+// How many files may be held open for cleaning: a prepared file holds two (the
+// original and its temporary), in the window or in one of the two batches that the
+// commit holds (one filling, one being committed).
+struct FileBudget {
+  std::size_t batch;   // files in a batch
+  std::size_t window;  // files started and not yet handed to the commit
+
+  static FileBudget For(std::size_t open_file_limit) {
+    const std::size_t files =
+        open_file_limit > kReservedFiles + 6 ? (open_file_limit - kReservedFiles) / 2 : 3;
+    const std::size_t batch = std::clamp<std::size_t>(files / 4, 1, OrderedCommit::kMaxBatchFiles);
+    return {batch, files - 2 * batch};
+  }
+};
+
 // Three parties share one window of steps in walk order: the walker (its own thread)
-// appends, the workers prepare the files in it in order, and the caller's thread
-// takes finished steps from the front and commits them. The window is bounded, so
-// memory and open files stay bounded whatever the size of the tree.
+// appends, the workers take the files in it from a queue of jobs and prepare them,
+// and the caller's thread takes finished steps from the front and commits them. The
+// window is bounded in steps and in files held open, so memory and open files stay
+// bounded whatever the size of the tree and the number of jobs.
 class Pipeline {
  public:
   Pipeline(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
@@ -30,7 +63,8 @@ class Pipeline {
         options_(options),
         settings_(settings),
         observer_(observer),
-        jobs_(std::max(1u, settings.jobs)),
+        budget_(FileBudget::For(platform::OpenFileLimit())),
+        jobs_(static_cast<unsigned>(std::min<std::size_t>(std::max(1u, settings.jobs), budget_.window))),
         window_limit_(64 + 8 * jobs_) {}
 
   WalkSummary Run();
@@ -38,32 +72,38 @@ class Pipeline {
  private:
   struct Slot {
     WalkStep step;
-    bool ready = false;
+    bool started = false;  // a worker has taken it
+    bool ready = false;    // it may be committed
     std::optional<PreparedRewrite> rewrite{};
   };
 
+  bool Interrupted() const { return settings_.stop && settings_.stop->load(std::memory_order_relaxed); }
+  bool Stopping() const { return stopping_.load(std::memory_order_relaxed) || Interrupted(); }
   void Walk();
   bool Emit(WalkStep&& step);
   void Work();
+  void Prepare(Slot& slot);
   void StopAll();
 
   const std::string& top_;
   const CleanOptions& options_;
   const WalkSettings& settings_;
   WalkObserver* observer_;
+  const FileBudget budget_;
   const unsigned jobs_;
   const std::size_t window_limit_;
 
   std::mutex mu_;
   std::condition_variable room_;      // the walker waits for room in the window
-  std::condition_variable work_;      // workers wait for a file to prepare
+  std::condition_variable work_;      // workers wait for a job, or for room to hold its files
   std::condition_variable finished_;  // the caller waits for the front step
   std::deque<Slot> window_;           // references stay valid while appending at the back
-  std::uint64_t head_ = 0;            // walk index of window_.front()
-  std::uint64_t next_ = 0;            // walk index of the next step appended
-  std::uint64_t claimed_ = 0;         // steps before it are taken by a worker
+  std::deque<Slot*> queue_;           // files no worker has taken yet, in walk order
+  std::size_t held_ = 0;              // files taken by workers and still in the window
   bool walk_done_ = false;
-  bool stop_ = false;                 // no new file may start
+  // No new file may start: a failure ends the run, or the caller was stopped.
+  // Written under mu_, read anywhere.
+  std::atomic<bool> stopping_{false};
   // Who sleeps: a wake-up is a system call, so nobody is woken who is not waiting.
   unsigned idle_workers_ = 0;
   bool walker_waits_ = false;
@@ -73,8 +113,7 @@ class Pipeline {
 
 void Pipeline::Walk() {
   try {
-    WalkTree(top_, options_, settings_.clean.ansi_codepage,
-             [this](WalkStep&& step) { return Emit(std::move(step)); });
+    WalkTree(top_, options_, settings_, stopping_, [this](WalkStep&& step) { return Emit(std::move(step)); });
   } catch (...) {
     WalkStep step;
     step.kind = WalkStep::kError;
@@ -90,71 +129,85 @@ void Pipeline::Walk() {
 bool Pipeline::Emit(WalkStep&& step) {
   if (step.kind == WalkStep::kClean || step.kind == WalkStep::kDelete) ++found_;
   std::unique_lock lock(mu_);
-  if (!stop_ && next_ - head_ >= window_limit_) {
+  if (window_.size() >= window_limit_) {
     // Once full, the walker sleeps until half the window is free, not for every step.
     walker_waits_ = true;
-    room_.wait(lock, [&] { return stop_ || next_ - head_ < window_limit_ / 2; });
+    while (!Stopping() && window_.size() >= window_limit_ / 2) Wait(room_, lock);
     walker_waits_ = false;
   }
-  if (stop_) return false;
+  if (Stopping()) return false;
   const bool is_file = step.kind == WalkStep::kClean;
   window_.push_back(Slot{.step = std::move(step), .ready = !is_file});
-  ++next_;
-  if (is_file && idle_workers_ > 0) {
-    work_.notify_one();
-  } else if (!is_file && caller_waits_ && next_ - head_ == 1) {
+  if (is_file) {
+    queue_.push_back(&window_.back());
+    if (idle_workers_ > 0 && held_ < budget_.window) work_.notify_one();
+  } else if (caller_waits_ && window_.size() == 1) {
     finished_.notify_one();
   }
   return true;
 }
 
+// A worker ends only when the run is stopping, or when the walk is over and no
+// job is left.
 void Pipeline::Work() {
   std::unique_lock lock(mu_);
   for (;;) {
-    // Steps that need no worker may have been taken from the front already.
-    claimed_ = std::max(claimed_, head_);
+    if (Stopping()) return;
+    if (!queue_.empty() && held_ < budget_.window) {
+      Slot& slot = *queue_.front();
+      queue_.pop_front();
+      slot.started = true;
+      ++held_;
+      lock.unlock();
+      Prepare(slot);
+      lock.lock();
+      continue;
+    }
+    if (walk_done_ && queue_.empty()) return;
     ++idle_workers_;
-    work_.wait(lock, [&] { return stop_ || claimed_ < next_ || walk_done_; });
+    Wait(work_, lock);
     --idle_workers_;
-    claimed_ = std::max(claimed_, head_);
-    if (stop_ || claimed_ == next_) return;
-    Slot& slot = window_[claimed_++ - head_];
-    if (slot.step.kind != WalkStep::kClean) continue;
-    lock.unlock();
-    std::optional<PreparedRewrite> rewrite;
-    std::exception_ptr failure;
-    try {
-      rewrite.emplace(PrepareCleanFile(options_, slot.step.path, settings_.clean));
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    lock.lock();
-    slot.rewrite = std::move(rewrite);
-    slot.step.error = failure;
-    slot.ready = true;
-    if (failure && !settings_.keep_going) {
-      stop_ = true;
-      work_.notify_all();
-      room_.notify_all();
-    }
-    // The caller only ever waits for the front step.
-    if (caller_waits_ && &slot == &window_.front()) finished_.notify_one();
   }
+}
+
+// Called without the lock; takes it to hand the result over.
+void Pipeline::Prepare(Slot& slot) {
+  std::optional<PreparedRewrite> rewrite;
+  std::exception_ptr failure;
+  try {
+    rewrite.emplace(PrepareCleanFile(options_, slot.step.path, settings_.clean));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::lock_guard lock(mu_);
+  const bool failed = failure != nullptr;
+  slot.rewrite = std::move(rewrite);
+  // Moved, so that once the lock is let go the failure belongs to the caller alone.
+  slot.step.error = std::move(failure);
+  slot.ready = true;
+  if (failed && !settings_.keep_going) {
+    stopping_ = true;
+    work_.notify_all();
+    room_.notify_all();
+  }
+  // The caller only ever waits for the front step.
+  if (caller_waits_ && &slot == &window_.front()) finished_.notify_one();
 }
 
 void Pipeline::StopAll() {
   std::lock_guard lock(mu_);
-  stop_ = true;
+  stopping_ = true;
   work_.notify_all();
   room_.notify_all();
 }
 
 WalkSummary Pipeline::Run() {
   WalkSummary summary;
-  OrderedCommit commit(settings_, observer_, &summary);
+  OrderedCommit commit(settings_, observer_, &summary, budget_.batch);
   std::vector<std::jthread> threads;
-  // Joined before anything is thrown: files in flight finish, and the prepared ones
-  // behind the failure are dropped with their slots, leaving their originals as they were.
+  // Joined before anything is thrown or returned: files in flight finish, and the
+  // prepared ones not yet committed are dropped with their slots, leaving their
+  // originals as they were.
   struct Joiner {
     Pipeline* pipeline;
     std::vector<std::jthread>* threads;
@@ -166,28 +219,45 @@ WalkSummary Pipeline::Run() {
   for (unsigned i = 0; i < jobs_; ++i) threads.emplace_back([this] { Work(); });
   threads.emplace_back([this] { Walk(); });
 
-  constexpr auto kTick = std::chrono::milliseconds(100);
+  auto last_step = std::chrono::steady_clock::now();
   for (;;) {
     std::unique_lock lock(mu_);
-    caller_waits_ = true;
-    const bool got = finished_.wait_for(lock, kTick, [&] {
-      return (!window_.empty() && window_.front().ready) || (walk_done_ && window_.empty()) ||
-             (stop_ && !window_.empty() && head_ >= claimed_);
-    });
-    caller_waits_ = false;
-    if (!got) {
+    if (Interrupted()) {
       lock.unlock();
-      // Nothing new for a while: put what is prepared in place rather than hold it.
-      if (!commit.idle()) commit.Finish();
+      StopAll();
+      // What is being put in place is finished; nothing else is.
+      commit.Abandon();
+      summary.interrupted = true;
       if (observer_) observer_->OnProgress(found_);
+      return summary;
+    }
+    if (window_.empty() && walk_done_) break;
+    Slot* front = window_.empty() ? nullptr : &window_.front();
+    // After a failure, everything before it counts and nothing after it starts: a
+    // file that no worker took is behind the failure.
+    if (front && !front->ready && !front->started && stopping_) break;
+    if (!front || !front->ready) {
+      caller_waits_ = true;
+      finished_.wait_for(lock, kTick);
+      caller_waits_ = false;
+      if (std::chrono::steady_clock::now() - last_step >= kTick) {
+        lock.unlock();
+        // Nothing new for a while: put what is prepared in place rather than hold it.
+        if (!commit.idle()) commit.Finish();
+        if (observer_) observer_->OnProgress(found_);
+        last_step = std::chrono::steady_clock::now();
+      }
       continue;
     }
-    if (window_.empty() || !window_.front().ready) break;  // the end, or stopped before this step
-    Slot slot = std::move(window_.front());
+    Slot slot = std::move(*front);
     window_.pop_front();
-    ++head_;
-    if (walker_waits_ && next_ - head_ < window_limit_ / 2) room_.notify_one();
+    if (slot.started) {
+      --held_;
+      if (idle_workers_ > 0 && !queue_.empty()) work_.notify_one();
+    }
+    if (walker_waits_ && window_.size() < window_limit_ / 2) room_.notify_one();
     lock.unlock();
+    last_step = std::chrono::steady_clock::now();
 
     WalkStep& step = slot.step;
     switch (step.kind) {
@@ -197,10 +267,17 @@ WalkSummary Pipeline::Run() {
       case WalkStep::kDelete:
         commit.Delete(step.path);
         break;
+      case WalkStep::kSkip:
+        commit.Skipped(step.path, step.skip);
+        break;
       case WalkStep::kTemporaries:
         commit.Temporaries(std::move(step.paths));
         break;
+      case WalkStep::kFolderFailure:
+        commit.FolderFailure(step.path, step.text);
+        break;
       case WalkStep::kError:
+        StopAll();
         commit.Finish();
         std::rethrow_exception(step.error);
       case WalkStep::kClean:

@@ -53,8 +53,10 @@ class WalkObserver {
 };
 
 // Walks `folder` and everything below it. Without keep_going, the first failure is
-// thrown (a CException kind) once files in flight have finished. An empty folder path
-// throws CInvalidArgException and walks nothing.
+// thrown (a CException kind) once files in flight have finished. A folder that cannot
+// be listed is told to the observer and the walk goes on. Once `stop` is set, the walk
+// returns early with `interrupted`. An empty folder path throws CInvalidArgException
+// and walks nothing.
 WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options,
                           const WalkSettings& settings = {}, WalkObserver* observer = nullptr);
 

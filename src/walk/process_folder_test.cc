@@ -2,10 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +21,7 @@
 
 #include "cleaner/clean_text.h"
 #include "errors/failure.h"
+#include "platform/file.h"
 #include "platform/scratch_folder.h"
 
 namespace gorvane {
@@ -38,19 +47,26 @@ void Write(const fs::path& p, const std::string& text) {
 class Recorder : public WalkObserver {
  public:
   void OnFolder(const std::string& f) override { events.push_back("folder " + f); }
-  void OnFile(const std::string& p, const FileReport&) override {
+  void OnFile(const std::string& p, const FileReport& r) override {
     events.push_back("file " + p);
     files.push_back(p);
+    if (r.result == FileResult::kSkipped) skipped[p] = r.skip;
   }
   void OnDeleted(const std::string& p) override { events.push_back("deleted " + p); }
   void OnFailure(const std::string& p, const std::string& text) override {
     events.push_back("failed " + p);
     failures[p] = text;
   }
+  void OnFolderFailure(const std::string& f, const std::string& text) override {
+    events.push_back("unlisted " + f);
+    folder_failures[f] = text;
+  }
   void OnTemporaryRemoved(const std::string& p) override { events.push_back("temporary " + p); }
   std::vector<std::string> events;
   std::vector<std::string> files;
+  std::map<std::string, SkipReason> skipped;
   std::map<std::string, std::string> failures;
+  std::map<std::string, std::string> folder_failures;
 };
 
 WalkSettings Settings(unsigned jobs, bool keep_going = false, bool dry_run = false) {
@@ -122,31 +138,25 @@ TEST_F(ProcessFolderTest, TrailingSlashGivesTheSamePaths) {
   EXPECT_EQ(with.files[0], (root_ / "sub" / "a.c").string());
 }
 
-TEST_F(ProcessFolderTest, EmptyMissingAndEmptyPath) {
+TEST_F(ProcessFolderTest, EmptyFolderAndEmptyPath) {
   fs::create_directories(root_ / "only" / "folders");
   Recorder empty;
   WalkSummary s = ProcessFolder(root_.string(), {}, {}, &empty);
-  EXPECT_EQ(s.files_cleaned + s.files_unchanged + s.failures, 0u);
+  EXPECT_EQ(s.files_cleaned + s.files_unchanged + s.failures + s.folders_failed, 0u);
   EXPECT_EQ(empty.events.size(), 3u);  // the three folders, nothing else
-
-  Recorder missing;
-  s = ProcessFolder((root_ / "gone").string(), {}, {}, &missing);
-  EXPECT_TRUE(missing.events.empty());
-  EXPECT_EQ(s.failures, 0u);
 
   Recorder none;
   EXPECT_THROW(ProcessFolder("", {}, {}, &none), CInvalidArgException);
   EXPECT_TRUE(none.events.empty());
 }
 
-// A folder that cannot be listed is skipped and its siblings are still walked. Its
-// path is longer than the system accepts, which stops root too; without root, a
-// folder without permissions is tried as well.
-TEST_F(ProcessFolderTest, UnlistableFolderIsSkipped) {
+// Folders that cannot be listed for real: a path longer than the system takes (which
+// stops root too), a top folder that does not exist, and, without root, a folder
+// without permissions. Each is told with its name; the rest is still walked.
+TEST_F(ProcessFolderTest, UnlistableFoldersAreToldAndSkipped) {
   int fd = open(root_.c_str(), O_DIRECTORY);
   ASSERT_GE(fd, 0);
   const std::string name(250, 'd');
-  std::string deep = root_.string();
   for (int i = 0; i < 20; ++i) {
     ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
     int next = openat(fd, name.c_str(), O_DIRECTORY);
@@ -161,21 +171,180 @@ TEST_F(ProcessFolderTest, UnlistableFolderIsSkipped) {
   close(fd);
   Write(root_ / "sibling" / "a.c", kSource);
   Write(root_ / "z.c", kSource);
-  if (geteuid() != 0) {
+  const bool root_user = geteuid() == 0;
+  if (!root_user) {
     Write(root_ / "locked" / "b.c", kSource);
     fs::permissions(root_ / "locked", fs::perms::none);
   }
 
   Recorder rec;
   WalkSummary s = ProcessFolder(root_.string(), {}, {}, &rec);
-  if (geteuid() != 0) fs::permissions(root_ / "locked", fs::perms::owner_all);
+  if (!root_user) fs::permissions(root_ / "locked", fs::perms::owner_all);
   EXPECT_EQ(s.failures, 0u);
   EXPECT_EQ(s.files_cleaned, 2u);
   EXPECT_EQ(Read(root_ / "sibling" / "a.c"), Cleaned(kSource));
   EXPECT_EQ(Read(root_ / "z.c"), Cleaned(kSource));
+  EXPECT_EQ(s.folders_failed, root_user ? 1u : 2u);
+  ASSERT_EQ(rec.folder_failures.size(), s.folders_failed);
+  for (const auto& [folder, text] : rec.folder_failures) {
+    if (folder == (root_ / "locked").string()) {
+      EXPECT_EQ(text, "对 " + folder + " 的访问被拒绝。");
+    } else {
+      EXPECT_EQ(folder.rfind(root_.string() + "/" + name, 0), 0u) << folder;
+      EXPECT_GT(folder.size(), 4000u);
+      EXPECT_EQ(text, folder + " 包含错误的路径。");
+    }
+  }
+
+  Recorder missing;
+  const std::string gone = (root_ / "gone").string();
+  s = ProcessFolder(gone, {}, {}, &missing);
+  EXPECT_EQ(s.folders_failed, 1u);
+  EXPECT_EQ(missing.events, std::vector<std::string>{"unlisted " + gone});
+  EXPECT_EQ(missing.folder_failures[gone], "没有找到 " + gone + "。");
 }
 
-TEST_F(ProcessFolderTest, LinksNeverLeadIntoAFolderTwice) {
+// Listing failures the system gives rarely, made on purpose: the `call`-th listing
+// step of one folder (1 opens it, each further one reads an entry) fails with `error`.
+struct ListFault {
+  const char* folder;  // below the root; "" for the root itself
+  int call;
+  int error;
+  const char* text;  // %s: the folder
+};
+
+void PrintTo(const ListFault& f, std::ostream* os) {
+  *os << (*f.folder ? f.folder : "top") << " at step " << f.call << ", error " << f.error;
+}
+
+std::string g_fault_folder;
+ListFault g_fault;
+int g_fault_calls = 0;
+
+int FaultyListing(const std::string& folder) {
+  if (folder != g_fault_folder) return 0;
+  return ++g_fault_calls == g_fault.call ? g_fault.error : 0;
+}
+
+class ListFaultTest : public ProcessFolderTest, public ::testing::WithParamInterface<ListFault> {
+ protected:
+  void TearDown() override {
+    platform::g_list_fault_for_testing = nullptr;
+    ProcessFolderTest::TearDown();
+  }
+};
+
+TEST_P(ListFaultTest, FolderIsToldAndTheRestIsWalked) {
+  g_fault = GetParam();
+  const bool top = *g_fault.folder == '\0';
+  const fs::path failing = top ? root_ : root_ / g_fault.folder;
+  g_fault_folder = failing.string();
+  g_fault_calls = 0;
+  std::vector<fs::path> all;
+  for (const char* d : {"before", "sub", "mid", "after"})
+    for (int f = 0; f < 5; ++f) all.push_back(root_ / d / Numbered("", f, ".c"));
+  all.push_back(root_ / "mid" / "deeper" / "d.c");
+  for (const fs::path& p : all) Write(p, kSource);
+  platform::g_list_fault_for_testing = FaultyListing;
+
+  for (unsigned jobs : {1u, 4u}) {
+    Recorder rec;
+    g_fault_calls = 0;
+    WalkSummary s = ProcessFolder(root_.string(), {}, Settings(jobs, false, true), &rec);
+    char text[8192];
+    std::snprintf(text, sizeof text, g_fault.text, g_fault_folder.c_str());
+    EXPECT_EQ(s.folders_failed, 1u);
+    EXPECT_EQ(rec.folder_failures, (std::map<std::string, std::string>{{g_fault_folder, text}}));
+    // Every file outside the failing folder is reached; inside it, only those
+    // listed before the failure.
+    const auto inside = [&](const fs::path& p) { return p.string().rfind(g_fault_folder + "/", 0) == 0; };
+    const std::set<std::string> reached(rec.files.begin(), rec.files.end());
+    std::size_t reached_inside = 0;
+    for (const fs::path& p : all) {
+      if (!inside(p)) {
+        EXPECT_EQ(reached.count(p.string()), 1u) << p;
+      } else {
+        reached_inside += reached.count(p.string());
+      }
+    }
+    // At most the entries read before the failure (".." and "." among them).
+    EXPECT_LE(reached_inside, static_cast<std::size_t>(g_fault.call - 1));
+    EXPECT_EQ(s.failures, 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ListFaultTest,
+    ::testing::Values(ListFault{"", 1, EACCES, "对 %s 的访问被拒绝。"}, ListFault{"sub", 1, EACCES, "对 %s 的访问被拒绝。"},
+                      ListFault{"sub", 1, ENAMETOOLONG, "%s 包含错误的路径。"},
+                      ListFault{"mid", 4, EIO, "访问 %s 时遇到硬件 I/O 错误。"}));
+
+// Things in a tree that are not its own files: links to folders and files (inside and
+// outside the tree, dangling, a cycle) and FIFOs and sockets with source names. None
+// is followed, cleaned or deleted; those the walk would have visited are told as skipped.
+TEST_F(ProcessFolderTest, LinksAndSpecialFilesAreLeft) {
+  const fs::path t = root_ / "tree", out = root_ / "outside";
+  Write(t / "a.c", kSource);
+  Write(t / "sub" / "b.c", kSource);
+  Write(out / "o.c", kSource);
+  Write(out / "x.bak", "x");
+  Write(out / "in" / "i.c", kSource);
+  fs::create_directory_symlink(out, t / "out");
+  fs::create_symlink(out / "o.c", t / "sub" / "o.c");
+  fs::create_directory_symlink("..", t / "sub" / "up");
+  fs::create_symlink(root_ / "gone.c", t / "dangling.c");
+  fs::create_symlink(out / "o.c", t / "lib.so");
+  fs::create_symlink(out / "x.bak", t / "old.bak");
+  fs::create_symlink("a.c", t / "again.c");
+  for (const char* fifo : {"fifo.c", "fifo.txt", "pipe.bak", ".x.c.gorvane-0badf00d.tmp"})
+    ASSERT_EQ(mkfifo((t / fifo).c_str(), 0644), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (t / "sock.cpp").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sock_path.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(sock);
+
+  const std::map<std::string, SkipReason> want = {
+      {(t / "out").string(), SkipReason::kLink},        {(t / "sub" / "o.c").string(), SkipReason::kLink},
+      {(t / "sub" / "up").string(), SkipReason::kLink}, {(t / "dangling.c").string(), SkipReason::kLink},
+      {(t / "old.bak").string(), SkipReason::kLink},    {(t / "again.c").string(), SkipReason::kLink},
+      {(t / "fifo.c").string(), SkipReason::kNotRegular}, {(t / "pipe.bak").string(), SkipReason::kNotRegular},
+      {(t / "sock.cpp").string(), SkipReason::kNotRegular},
+  };
+  CleanOptions options;
+  options.m_bDeleteArchives = 1;
+  for (unsigned jobs : {1u, 4u}) {
+    Recorder rec;
+    WalkSummary s = ProcessFolder(t.string(), options, Settings(jobs), &rec);
+    EXPECT_EQ(rec.skipped, want) << jobs;
+    EXPECT_EQ(s.files_skipped, want.size());
+    EXPECT_EQ(s.failures + s.folders_failed + s.archives_deleted + s.temporaries_removed, 0u);
+    EXPECT_EQ(s.files_cleaned + s.files_unchanged, 2u);
+  }
+  EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));
+  EXPECT_EQ(Read(out / "o.c"), kSource);
+  EXPECT_EQ(Read(out / "in" / "i.c"), kSource);
+  EXPECT_TRUE(fs::exists(out / "x.bak"));
+  for (const char* link : {"out", "dangling.c", "lib.so", "old.bak", "again.c"})
+    EXPECT_TRUE(fs::is_symlink(t / link)) << link;
+  for (const char* fifo : {"fifo.c", "pipe.bak", ".x.c.gorvane-0badf00d.tmp"})
+    EXPECT_TRUE(fs::is_fifo(t / fifo)) << fifo;
+
+  // The folder named by the caller is followed although it is a link.
+  fs::create_directory_symlink(t, root_ / "via");
+  Recorder via;
+  ProcessFolder((root_ / "via").string(), {}, Settings(1, false, true), &via);
+  EXPECT_NE(std::find(via.files.begin(), via.files.end(), (root_ / "via" / "sub" / "b.c").string()),
+            via.files.end());
+}
+
+// With follow_links, links lead on again, yet no folder is entered twice and no file
+// is cleaned twice, whatever way it is reached.
+TEST_F(ProcessFolderTest, FollowedLinksReachEachFolderAndFileOnce) {
   const fs::path t = root_ / "tree";
   Write(t / "a.c", kSource);
   Write(t / "sub" / "b.c", kSource);
@@ -184,14 +353,21 @@ TEST_F(ProcessFolderTest, LinksNeverLeadIntoAFolderTwice) {
   fs::create_directory_symlink(t, t / "sub" / "top");            // another, absolute
   fs::create_directory_symlink(root_ / "shared", t / "link1");   // two links to one folder
   fs::create_directory_symlink(root_ / "shared", t / "sub" / "link2");
+  fs::create_symlink(root_ / "shared" / "s.c", t / "s-again.c");  // a file reached twice
+  fs::create_symlink("a.c", t / "sub" / "a-again.c");             // a dangling one: sub has no a.c
+  fs::create_symlink("../a.c", t / "sub" / "a-too.c");
 
   for (unsigned jobs : {1u, 4u}) {
+    WalkSettings settings = Settings(jobs);
+    settings.follow_links = true;
     Recorder rec;
-    WalkSummary s = ProcessFolder(t.string(), {}, Settings(jobs), &rec);
-    EXPECT_EQ(rec.files.size(), 3u) << jobs;
-    EXPECT_EQ(s.files_cleaned + s.files_unchanged, 3u);
+    WalkSummary s = ProcessFolder(t.string(), {}, settings, &rec);
+    EXPECT_EQ(s.failures, 0u);
+    EXPECT_EQ(s.files_cleaned + s.files_unchanged, 3u) << jobs;
+    EXPECT_EQ(rec.skipped, (std::map<std::string, SkipReason>{{(t / "sub" / "a-again.c").string(), SkipReason::kLink}}));
   }
   EXPECT_EQ(Read(root_ / "shared" / "s.c"), Cleaned(kSource));
+  EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));
 }
 
 TEST_F(ProcessFolderTest, ReportsInWalkOrderWhateverTheJobs) {
@@ -266,6 +442,131 @@ TEST_P(FailureTest, ReadOnlyFileEndsOrIsListed) {
 INSTANTIATE_TEST_SUITE_P(Jobs, FailureTest,
                          ::testing::Values(FailureCase{1, false}, FailureCase{6, false}, FailureCase{1, true},
                                            FailureCase{6, true}));
+
+// Workers wait for files among steps that need none (folders, deletions, stale
+// temporaries); whatever wakes them, none may leave while files are still to come.
+// This test also runs in a build whose waits all end early, on purpose.
+TEST_F(ProcessFolderTest, FewSourcesAmongManyOtherFiles) {
+  std::vector<fs::path> sources;
+  for (int d = 0; d < 8; ++d) {
+    for (int f = 0; f < 300; ++f) {
+      Write(root_ / Numbered("d", d, "") / Numbered("n", f, ".txt"), "");
+      if (f % 150 == 7) sources.push_back(root_ / Numbered("d", d, "") / Numbered("s", f, ".c"));
+    }
+    fs::create_directories(root_ / Numbered("d", d, "") / "empty" / "folders");
+  }
+  for (const fs::path& p : sources) Write(p, kSource);
+  for (unsigned jobs : {1u, 16u}) {
+    for (int round = 0; round < 3; ++round) {
+      Recorder rec;
+      WalkSummary s = ProcessFolder(root_.string(), {}, Settings(jobs, false, true), &rec);
+      ASSERT_EQ(s.files_cleaned, sources.size()) << jobs;
+    }
+  }
+}
+
+// Every file a run holds open counts against the process's limit, whatever the
+// number of jobs: under a limit of 64 open files, 64 jobs clean a wide and deep tree
+// without a single failure.
+TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
+  std::vector<fs::path> all;
+  for (int d = 0; d < 5; ++d)
+    for (int f = 0; f < 80; ++f) all.push_back(root_ / Numbered("d", d, "") / Numbered("", f, ".c"));
+  fs::path deep = root_;
+  for (int level = 0; level < 40; ++level) {
+    deep /= Numbered("l", level, "");
+    all.push_back(deep / "x.c");
+  }
+  for (const fs::path& p : all) Write(p, kSource);
+
+  class FirstFailure : public WalkObserver {
+    void OnFailure(const std::string&, const std::string& text) override { Tell(text); }
+    void OnFolderFailure(const std::string&, const std::string& text) override { Tell(text); }
+    void Tell(const std::string& text) {
+      if (!told_) std::fprintf(stderr, "%s\n", text.c_str());
+      told_ = true;
+    }
+    bool told_ = false;
+  };
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+    FirstFailure observer;
+    try {
+      WalkSummary s = ProcessFolder(root_.string(), {}, Settings(64, true), &observer);
+      _exit(s.failures + s.folders_failed == 0 && s.files_cleaned == all.size() ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (const fs::path& p : all) EXPECT_EQ(Read(p), Cleaned(kSource)) << p;
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// The stop flag, set by the observer at some moment of a large run (0: before it
+// starts): the run returns as interrupted, every file it reported cleaned is cleaned
+// and every other is as it was, and no temporary is left.
+struct StopCase {
+  unsigned jobs;
+  int after_events;  // folders and files told before the flag is set
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << "-j" << c.jobs << " after " << c.after_events; }
+
+class StopTest : public ProcessFolderTest, public ::testing::WithParamInterface<StopCase> {};
+
+class StopAfter : public Recorder {
+ public:
+  StopAfter(std::atomic<bool>* flag, int events) : flag_(flag), left_(events) {
+    if (left_ == 0) *flag_ = true;
+  }
+  void OnFolder(const std::string& f) override {
+    Recorder::OnFolder(f);
+    Count();
+  }
+  void OnFile(const std::string& p, const FileReport& r) override {
+    Recorder::OnFile(p, r);
+    Count();
+  }
+
+ private:
+  void Count() {
+    if (--left_ == 0) *flag_ = true;
+  }
+  std::atomic<bool>* flag_;
+  int left_;
+};
+
+TEST_P(StopTest, EveryFileIsWholeAndNoTemporaryIsLeft) {
+  const StopCase c = GetParam();
+  std::vector<fs::path> all;
+  for (int d = 0; d < 10; ++d)
+    for (int f = 0; f < 100; ++f) all.push_back(root_ / Numbered("d", d, "") / Numbered("", f, ".c"));
+  for (const fs::path& p : all) Write(p, kSource);
+
+  std::atomic<bool> stop{false};
+  WalkSettings settings = Settings(c.jobs);
+  settings.stop = &stop;
+  StopAfter rec(&stop, c.after_events);
+  WalkSummary s;
+  ASSERT_NO_THROW(s = ProcessFolder(root_.string(), {}, settings, &rec));
+  EXPECT_TRUE(s.interrupted);
+  EXPECT_LT(s.files_cleaned, all.size());
+  EXPECT_EQ(s.files_cleaned, rec.files.size());
+  const std::set<std::string> reported(rec.files.begin(), rec.files.end());
+  for (const fs::path& p : all) EXPECT_EQ(Read(p), reported.count(p.string()) ? Cleaned(kSource) : kSource) << p;
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopTest,
+                         ::testing::Values(StopCase{1, 0}, StopCase{1, 1}, StopCase{1, 150}, StopCase{6, 1},
+                                           StopCase{6, 150}, StopCase{6, 600}));
 
 }  // namespace
 }  // namespace gorvane

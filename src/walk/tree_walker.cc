@@ -1,19 +1,29 @@
 #include "walk/tree_walker.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/file.h"
+#include "walk/failure_text.h"
 #include "walk/file_decision.h"
 #include "walk/visited_folders.h"
 
 namespace gorvane {
 namespace {
 
+// Folders held open at once. Below that depth the shallowest open folder has the
+// rest of its entries read ahead and is closed, so that the open files a walk
+// needs do not grow with the depth of the tree.
+constexpr std::size_t kOpenLevels = 8;
+
 // One folder being listed: its reader stays open while its subfolders are walked,
 // so memory grows with the depth of the tree, not with the size of a folder.
 struct Level {
-  std::string path;  // ends in a separator
+  std::string folder;  // as it was found
+  std::string path;    // ends in a separator
   platform::DirReader reader;
+  bool open = false;
+  std::vector<platform::DirEntry> ahead;  // read ahead, last entry first
   std::vector<std::string> temporaries;
 };
 
@@ -22,70 +32,195 @@ std::string LevelPath(const std::string& folder) {
   return folder + platform::PathSeparator();
 }
 
+bool Selected(FileAction action) { return action == FileAction::kClean || action == FileAction::kDelete; }
+
+class Walker {
+ public:
+  Walker(const CleanOptions& options, const WalkSettings& settings, const std::atomic<bool>& stop,
+         const std::function<bool(WalkStep&&)>& emit)
+      : options_(options), settings_(settings), stop_(stop), emit_(emit) {}
+
+  void Run(const std::string& top);
+
+ private:
+  bool Stopped() const { return stopped_ || stop_.load(std::memory_order_relaxed); }
+  void Emit(WalkStep&& step) {
+    if (!Stopped() && !emit_(std::move(step))) stopped_ = true;
+  }
+  void Emit(WalkStep::Kind kind, std::string path) {
+    WalkStep step;
+    step.kind = kind;
+    step.path = std::move(path);
+    Emit(std::move(step));
+  }
+  void Skip(std::string path, SkipReason reason) {
+    WalkStep step;
+    step.kind = WalkStep::kSkip;
+    step.path = std::move(path);
+    step.skip = reason;
+    Emit(std::move(step));
+  }
+  // The failure's words are taken here, so that the failure itself stays on this thread.
+  void Fail(const std::string& folder, const std::exception_ptr& error) {
+    WalkStep step;
+    step.kind = WalkStep::kFolderFailure;
+    step.path = folder;
+    step.text = FailureText(error, folder);
+    Emit(std::move(step));
+  }
+  void Enter(const std::string& folder, bool follow_link);
+  bool NextEntry(Level& level, platform::DirEntry* entry);
+  void Close(Level& level, const std::exception_ptr& failure);
+  void ReadAhead();
+  void Visit(Level& level, const platform::DirEntry& entry);
+
+  const CleanOptions& options_;
+  const WalkSettings& settings_;
+  const std::atomic<bool>& stop_;
+  const std::function<bool(WalkStep&&)>& emit_;
+  bool stopped_ = false;
+  VisitedFolders folders_;
+  VisitedFolders files_;  // only while links are followed
+  std::vector<std::unique_ptr<Level>> stack_;
+  std::size_t open_levels_ = 0;
+};
+
+void Walker::Run(const std::string& top) {
+  // The folder the user named is followed, whatever it is.
+  Enter(top, true);
+  platform::DirEntry entry;
+  while (!stack_.empty() && !Stopped()) {
+    Level& level = *stack_.back();
+    if (NextEntry(level, &entry)) {
+      Visit(level, entry);
+      continue;
+    }
+    if (!level.temporaries.empty()) {
+      WalkStep step;
+      step.kind = WalkStep::kTemporaries;
+      step.paths = std::move(level.temporaries);
+      Emit(std::move(step));
+    }
+    stack_.pop_back();
+  }
+}
+
+void Walker::Enter(const std::string& folder, bool follow_link) {
+  platform::DirEntry::Kind kind;
+  platform::FileId id;
+  if (platform::GetFileInfo(folder, &kind, &id) && !folders_.Insert(id)) return;
+  if (open_levels_ >= kOpenLevels) ReadAhead();
+  auto level = std::make_unique<Level>();
+  level->folder = folder;
+  level->path = LevelPath(folder);
+  try {
+    level->reader.Open(folder, follow_link);
+  } catch (...) {
+    Fail(folder, std::current_exception());
+    return;
+  }
+  level->open = true;
+  ++open_levels_;
+  stack_.push_back(std::move(level));
+  Emit(WalkStep::kFolder, folder);
+}
+
+bool Walker::NextEntry(Level& level, platform::DirEntry* entry) {
+  if (!level.open) {
+    if (level.ahead.empty()) return false;
+    *entry = std::move(level.ahead.back());
+    level.ahead.pop_back();
+    return true;
+  }
+  try {
+    if (level.reader.Next(entry)) return true;
+    Close(level, nullptr);
+  } catch (...) {
+    Close(level, std::current_exception());
+  }
+  return false;
+}
+
+// Ends a level's listing; a failure is told, and what was listed before it is still walked.
+void Walker::Close(Level& level, const std::exception_ptr& failure) {
+  level.reader.Close();
+  level.open = false;
+  --open_levels_;
+  if (failure) Fail(level.folder, failure);
+}
+
+void Walker::ReadAhead() {
+  auto open = std::find_if(stack_.begin(), stack_.end(), [](const auto& l) { return l->open; });
+  if (open == stack_.end()) return;
+  Level& level = **open;
+  std::exception_ptr failure;
+  try {
+    for (platform::DirEntry entry; level.reader.Next(&entry);) level.ahead.push_back(std::move(entry));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::reverse(level.ahead.begin(), level.ahead.end());
+  Close(level, failure);
+}
+
+void Walker::Visit(Level& level, const platform::DirEntry& entry) {
+  std::string path = level.path + entry.name;
+  platform::DirEntry::Kind kind = entry.kind;
+  platform::FileId id;
+  bool known_id = false;
+  if (kind == platform::DirEntry::kFolder) {
+    Enter(path, settings_.follow_links);
+    return;
+  }
+  const FileAction action = DecideFile(entry.name, options_, settings_.clean.ansi_codepage);
+  if (kind == platform::DirEntry::kLink) {
+    platform::DirEntry::Kind target;
+    const bool leads = platform::GetFileInfo(path, &target, &id);
+    if (!settings_.follow_links || !leads) {
+      // Neither followed nor cleaned nor deleted; told wherever it stands for
+      // something the walk would have visited.
+      if ((leads && target == platform::DirEntry::kFolder) || Selected(action)) {
+        Skip(std::move(path), SkipReason::kLink);
+      }
+      return;
+    }
+    if (target == platform::DirEntry::kFolder) {
+      Enter(path, true);
+      return;
+    }
+    kind = target;
+    known_id = true;
+  }
+  switch (action) {
+    case FileAction::kLeave:
+      return;
+    case FileAction::kStaleTemporary:
+      // Removed only once every file of this folder is finished, because a
+      // temporary listed here may belong to a cleaning still in flight. Only a
+      // file the cleaner could have made is one.
+      if (entry.kind == platform::DirEntry::kFile) level.temporaries.push_back(std::move(path));
+      return;
+    case FileAction::kClean:
+    case FileAction::kDelete:
+      break;
+  }
+  if (kind != platform::DirEntry::kFile) {
+    Skip(std::move(path), SkipReason::kNotRegular);
+    return;
+  }
+  if (settings_.follow_links && action == FileAction::kClean) {
+    // Two paths, one file: cleaned under the first.
+    platform::DirEntry::Kind target;
+    if ((known_id || platform::GetFileInfo(path, &target, &id)) && !files_.Insert(id)) return;
+  }
+  Emit(action == FileAction::kClean ? WalkStep::kClean : WalkStep::kDelete, std::move(path));
+}
+
 }  // namespace
 
-void WalkTree(const std::string& top, const CleanOptions& options, unsigned ansi_codepage,
-              const std::function<bool(WalkStep&&)>& emit) {
-  VisitedFolders visited;
-  std::vector<std::unique_ptr<Level>> stack;
-  const std::size_t limit = platform::MaxPathLength();
-
-  // Opens `folder` as a new level; false when it is skipped.
-  auto enter = [&](const std::string& folder) {
-    auto level = std::make_unique<Level>();
-    level->path = LevelPath(folder);
-    // Room for the search pattern's "*" and its terminator.
-    if (limit != 0 && level->path.size() + 2 > limit) return true;
-    platform::FolderId id;
-    if (platform::GetFolderId(folder, &id) && !visited.Insert(id)) return true;
-    if (!level->reader.Open(folder)) return true;
-    WalkStep step;
-    step.kind = WalkStep::kFolder;
-    step.path = folder;
-    if (!emit(std::move(step))) return false;
-    stack.push_back(std::move(level));
-    return true;
-  };
-
-  if (!enter(top)) return;
-  platform::DirEntry entry;
-  while (!stack.empty()) {
-    Level& level = *stack.back();
-    if (!level.reader.Next(&entry)) {
-      level.reader.Close();
-      if (!level.temporaries.empty()) {
-        WalkStep step;
-        step.kind = WalkStep::kTemporaries;
-        step.paths = std::move(level.temporaries);
-        if (!emit(std::move(step))) return;
-      }
-      stack.pop_back();
-      continue;
-    }
-    std::string path = level.path + entry.name;
-    if (entry.is_dir) {
-      if (!enter(path)) return;
-      continue;
-    }
-    WalkStep step;
-    switch (DecideFile(entry.name, options, ansi_codepage)) {
-      case FileAction::kLeave:
-        continue;
-      case FileAction::kStaleTemporary:
-        // Removed only once every file of this folder is finished, because a
-        // temporary listed here may belong to a cleaning still in flight.
-        level.temporaries.push_back(std::move(path));
-        continue;
-      case FileAction::kClean:
-        step.kind = WalkStep::kClean;
-        break;
-      case FileAction::kDelete:
-        step.kind = WalkStep::kDelete;
-        break;
-    }
-    step.path = std::move(path);
-    if (!emit(std::move(step))) return;
-  }
+void WalkTree(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
+              const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit) {
+  Walker(options, settings, stop, emit).Run(top);
 }
 
 }  // namespace gorvane

@@ -2,32 +2,41 @@
 // and hands on each step in walk order. It never touches a file itself.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "cleaner/clean_options.h"
+#include "cleaner/source_file.h"
+#include "walk/process_folder.h"
 
 namespace gorvane {
 
 struct WalkStep {
   enum Kind {
-    kFolder,       // a folder is entered
-    kClean,        // `path` is to be cleaned
-    kDelete,       // `path` is to be deleted
-    kTemporaries,  // `paths`: stale cleaner temporaries of one folder, whose listing just ended
-    kError,        // the walk itself failed; `error` holds the failure
+    kFolder,         // a folder is entered
+    kClean,          // `path` is to be cleaned
+    kDelete,         // `path` is to be deleted
+    kSkip,           // `path` is left untouched, for `skip`
+    kTemporaries,    // `paths`: stale cleaner temporaries of one folder, whose listing just ended
+    kFolderFailure,  // the folder `path` could not be listed, or not wholly; `text` says why
+    kError,          // the walk itself failed; `error` holds the failure
   };
   Kind kind = kFolder;
   std::string path;
   std::vector<std::string> paths;
+  SkipReason skip = SkipReason::kNone;
+  std::string text;
   std::exception_ptr error;
 };
 
-// Calls `emit` for each step; stops early when `emit` gives false. Folders that
-// cannot be listed are skipped, and no folder is entered twice (links).
-void WalkTree(const std::string& top, const CleanOptions& options, unsigned ansi_codepage,
-              const std::function<bool(WalkStep&&)>& emit);
+// Calls `emit` for each step; stops early when `emit` gives false or `stop` is set.
+// Of `settings` it reads the code page and follow_links. A folder that cannot be
+// listed is a kFolderFailure step; the walk goes on with the rest. No folder is
+// entered twice, and links inside the tree are followed only with follow_links.
+void WalkTree(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
+              const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit);
 
 }  // namespace gorvane

@@ -3,7 +3,7 @@
 namespace gorvane {
 namespace {
 
-std::size_t Hash(const platform::FolderId& id) {
+std::size_t Hash(const platform::FileId& id) {
   std::uint64_t h = id.inode * 0x9E3779B97F4A7C15ull ^ (id.device + 0x632BE59BD9B4E019ull);
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ull;
@@ -11,11 +11,11 @@ std::size_t Hash(const platform::FolderId& id) {
   return static_cast<std::size_t>(h);
 }
 
-bool IsFree(const platform::FolderId& id) { return id.device == 0 && id.inode == 0; }
+bool IsFree(const platform::FileId& id) { return id.device == 0 && id.inode == 0; }
 
 }  // namespace
 
-bool VisitedFolders::Insert(const platform::FolderId& id) {
+bool VisitedFolders::Insert(const platform::FileId& id) {
   if (IsFree(id)) {
     if (has_zero_) return false;
     has_zero_ = true;
@@ -35,10 +35,10 @@ bool VisitedFolders::Insert(const platform::FolderId& id) {
 }
 
 void VisitedFolders::Grow() {
-  std::vector<platform::FolderId> old(slots_.empty() ? 64 : slots_.size() * 2);
+  std::vector<platform::FileId> old(slots_.empty() ? 64 : slots_.size() * 2);
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
-  for (const platform::FolderId& id : old) {
+  for (const platform::FileId& id : old) {
     if (IsFree(id)) continue;
     std::size_t i = Hash(id) & mask;
     while (!IsFree(slots_[i])) i = (i + 1) & mask;
