@@ -1,5 +1,7 @@
 #include "cleaner/dbcs.h"
 
+#include <algorithm>
+
 namespace gorvane {
 namespace {
 
@@ -40,6 +42,16 @@ const DbcsTable* DbcsTableFor(unsigned codepage) {
     case 932: return &kSjis;
     default: return nullptr;
   }
+}
+
+namespace {
+constexpr unsigned kSupported[] = {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+}  // namespace
+
+std::span<const unsigned> SupportedCodePages() { return kSupported; }
+
+bool IsSupportedCodePage(unsigned codepage) {
+  return std::binary_search(std::begin(kSupported), std::end(kSupported), codepage);
 }
 
 }  // namespace gorvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace gorvane {
 
@@ -14,5 +15,11 @@ struct DbcsTable {
 // The table for a double-byte ANSI code page (932, 936, 949, 950), or nullptr for a
 // single-byte one, where every byte is a character of its own.
 const DbcsTable* DbcsTableFor(unsigned codepage);
+
+// The code pages whose text is read correctly, in ascending order: the double-byte
+// ones above and the single-byte Windows ANSI code pages. Any other number could
+// be a double-byte code page whose trail bytes would be misread.
+std::span<const unsigned> SupportedCodePages();
+bool IsSupportedCodePage(unsigned codepage);
 
 }  // namespace gorvane

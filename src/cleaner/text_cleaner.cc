@@ -1253,4 +1253,8 @@ bool TextCleaner::Finish(OutBuffer& out) {
   return true;
 }
 
+std::uint64_t TextCleaner::open_comment_from() const {
+  return lex_ == Lex::kBlock && !keep_comment_ ? comment_body_ : kNoReplay;
+}
+
 }  // namespace gorvane

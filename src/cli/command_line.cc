@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "cli/messages.h"
+#include "cli/option_table.h"
 #include "platform/file.h"
 
 namespace gorvane::cli {
@@ -27,33 +28,25 @@ std::string UsageError(const CLI::ParseError& e) {
     const std::size_t colon = what.rfind(": ");
     return std::string(msg::kUnknownArg) + (colon == std::string::npos ? word : what.substr(colon + 2));
   }
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return std::string(msg::kNeedsValue) + word;
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+    const bool twice = what.find("At Most") != std::string::npos;
+    return std::string(twice ? msg::kGivenTwice : msg::kNeedsValue) + word;
+  }
   return std::string(msg::kBadValue) + word;
 }
 
 }  // namespace
 
-ParseOutcome ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* error) {
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
   CLI::App app("gorvane", "gorvane");
   app.set_help_flag();  // the product's own help text, in Chinese
-  bool help = false, version = false, quiet = false, verbose = false;
-  bool headers = false, archives = false, block = false, blank = false, spaces = false;
-  unsigned codepage = platform::SystemAnsiCodePage();
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-  app.add_flag("--help", help);
-  app.add_flag("--version", version);
-  app.add_flag("--headers", headers);
-  app.add_flag("--delete-archives", archives);
-  app.add_flag("--block-comments", block);
-  app.add_flag("--blank-lines", blank);
-  app.add_flag("--extra-spaces", spaces);
-  app.add_option("--codepage", codepage)->check(CLI::Range(1u, 65535u));
-  app.add_flag("-y,--yes", line->yes);
-  app.add_flag("--dry-run", line->settings.clean.dry_run);
-  app.add_option("-j,--jobs", jobs)->check(CLI::Range(1u, 1024u));
-  app.add_flag("--keep-going", line->settings.keep_going);
-  app.add_flag("--quiet", quiet);
-  app.add_flag("--verbose", verbose);
+  const std::span<const OptionSpec> table = OptionTable();
+  std::vector<CLI::Option*> given;
+  for (const OptionSpec& spec : table) {
+    std::string names = spec.short_name ? std::string("-") + spec.short_name + ",--" : "--";
+    names += spec.name;
+    given.push_back(spec.argument ? app.add_option(names) : app.add_flag(names)->disable_flag_override());
+  }
   app.add_option("paths", line->paths);
   app.allow_extras(false);
   try {
@@ -62,24 +55,26 @@ ParseOutcome ParseCommandLine(int argc, char** argv, CommandLine* line, std::str
     *error = UsageError(e);
     return ParseOutcome::kBadUsage;
   }
-  if (help) return ParseOutcome::kHelp;
-  if (version) return ParseOutcome::kVersion;
+
+  line->settings.clean.ansi_codepage = platform::SystemAnsiCodePage();
+  line->settings.jobs = std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (given[i]->count() == 0) continue;
+    const std::string value = table[i].argument ? given[i]->results().front() : std::string();
+    if (!table[i].apply(*line, value, error)) return ParseOutcome::kBadUsage;
+  }
+  if (line->help) return ParseOutcome::kHelp;
+  if (line->version) return ParseOutcome::kVersion;
   if (line->paths.empty()) {
     *error = msg::kNoPath;
     return ParseOutcome::kBadUsage;
   }
-  if (quiet && verbose) {
-    *error = msg::kQuietVerbose;
-    return ParseOutcome::kBadUsage;
+  for (const std::string& path : line->paths) {
+    if (path.empty()) {
+      *error = msg::kEmptyPath;
+      return ParseOutcome::kBadUsage;
+    }
   }
-  line->options.m_bIncludeHeaders = headers;
-  line->options.m_bDeleteArchives = archives;
-  line->options.m_bBlockComments = block;
-  line->options.m_bBlankLines = blank;
-  line->options.m_bExtraSpaces = spaces;
-  line->settings.clean.ansi_codepage = codepage;
-  line->settings.jobs = jobs;
-  line->verbosity = quiet ? Verbosity::kQuiet : verbose ? Verbosity::kVerbose : Verbosity::kNormal;
   return ParseOutcome::kRun;
 }
 

@@ -1,4 +1,4 @@
-// The command's arguments, read with CLI11.
+// The command's arguments, read by the option table (option_table.h).
 #pragma once
 
 #include <string>
@@ -15,6 +15,8 @@ struct CommandLine {
   CleanOptions options;
   WalkSettings settings;
   bool yes = false;
+  bool help = false;
+  bool version = false;
   Verbosity verbosity = Verbosity::kNormal;
   std::vector<std::string> paths;  // "-" is standard input
 };
@@ -22,6 +24,6 @@ struct CommandLine {
 enum class ParseOutcome { kRun, kHelp, kVersion, kBadUsage };
 
 // On kBadUsage, `error` holds the user's words for what was wrong.
-ParseOutcome ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* error);
+ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error);
 
 }  // namespace gorvane::cli

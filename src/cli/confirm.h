@@ -1,4 +1,5 @@
-// The confirmation before folders are walked, as the program's dialog asks it.
+// The confirmation before folders are walked, asked on the controlling terminal (as
+// sudo and ssh ask), so that it shows even when stderr goes to a file.
 #pragma once
 
 #include <string>
@@ -6,8 +7,11 @@
 
 namespace gorvane::cli {
 
-// Asks on stderr and reads one answer from stdin; Enter confirms, like the dialog's
-// default button. False when the user declines or stdin ends.
-bool ConfirmFolders(const std::vector<std::string>& folders);
+enum class Answer { kYes, kNo, kStopped };
+
+// Shows the folders and reads one line. Only y, yes, 确定 or 是 confirm; Enter, any
+// other answer and the end of input (Ctrl-D) decline, and a refusal is answered
+// with a line saying that nothing was changed. kStopped when a signal asked to stop.
+Answer ConfirmFolders(const std::vector<std::string>& folders);
 
 }  // namespace gorvane::cli

@@ -2,6 +2,10 @@
 
 #include <cinttypes>
 
+#include "cli/display_text.h"
+#include "cli/signals.h"
+#include "cli/terminal.h"
+
 #include "cli/messages.h"
 
 namespace gorvane::cli {
@@ -9,12 +13,20 @@ namespace {
 
 constexpr auto kRedraw = std::chrono::milliseconds(100);
 
-// The tail of a path, cut at a UTF-8 character boundary.
-std::string Tail(const std::string& s, std::size_t max) {
-  if (s.size() <= max) return s;
-  std::size_t from = s.size() - max;
-  while (from < s.size() && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80) ++from;
-  return "…" + s.substr(from);
+// The progress line in fewer than `columns` columns (a line that fills the last
+// column would wrap on some terminals): the folder shortened in its middle, and
+// when even that does not fit, the parts at the end dropped.
+std::string FitProgress(const std::string& counts, const std::string& sizes, const std::string& folder,
+                        std::size_t columns) {
+  const std::size_t room = columns > 1 ? columns - 1 : 0;
+  constexpr std::size_t kFolderMin = 12;
+  std::string line = std::string(msg::kProgress) + "  " + counts;
+  if (Columns(line) > room) return FitMiddle(counts, room);
+  if (Columns(line) + 2 + Columns(sizes) > room) return line;
+  line += "  " + sizes;
+  const std::size_t used = Columns(line) + 2;
+  if (folder.empty() || used + std::min(kFolderMin, Columns(folder)) > room) return line;
+  return line + "  " + FitMiddle(folder, room - used);
 }
 
 std::string Bytes(std::uint64_t n) {
@@ -50,10 +62,10 @@ ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progr
 void ConsoleReport::Line(const char* what, const std::string& path, const FileReport* sizes) {
   ClearProgress();
   if (sizes) {
-    std::fprintf(out_, "%s  %s  (%" PRIu64 " → %" PRIu64 " 字节)\n", what, path.c_str(),
+    std::fprintf(out_, "%s  %s  (%" PRIu64 " → %" PRIu64 " 字节)\n", what, QuoteName(path).c_str(),
                  sizes->bytes_before, sizes->bytes_after);
   } else {
-    std::fprintf(out_, "%s  %s\n", what, path.c_str());
+    std::fprintf(out_, "%s  %s\n", what, QuoteName(path).c_str());
   }
 }
 
@@ -101,16 +113,16 @@ void ConsoleReport::OnTemporaryRemoved(const std::string& path) {
   }
 }
 
-void ConsoleReport::OnFailure(const std::string& /*path*/, const std::string& text) {
+void ConsoleReport::OnFailure(const std::string& path, const std::string& text) {
   ++done_;
   ++totals_.failures;
-  failures_.push_back(text);
+  failures_.push_back(EscapeText(text, path));
 }
 
 // Told at the end with the failures; the run goes on with the rest of the tree.
-void ConsoleReport::OnFolderFailure(const std::string& /*folder*/, const std::string& text) {
+void ConsoleReport::OnFolderFailure(const std::string& folder, const std::string& text) {
   ++totals_.folders_failed;
-  failures_.push_back(text);
+  failures_.push_back(EscapeText(text, folder));
 }
 
 void ConsoleReport::OnProgress(std::uint64_t files_found) {
@@ -119,9 +131,12 @@ void ConsoleReport::OnProgress(std::uint64_t files_found) {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ < kRedraw) return;
   last_draw_ = now;
-  std::fprintf(stderr, "\r\033[K%s  %" PRIu64 "/%" PRIu64 "  %s → %s  %s", msg::kProgress, done_,
-               found_ > done_ ? found_ : done_, Bytes(totals_.bytes_before).c_str(),
-               Bytes(totals_.bytes_after).c_str(), Tail(folder_, 40).c_str());
+  if (TakeResized() || columns_ == 0) columns_ = StderrColumns();
+  char counts[64];
+  std::snprintf(counts, sizeof counts, "%" PRIu64 "/%" PRIu64, done_, found_ > done_ ? found_ : done_);
+  const std::string sizes = Bytes(totals_.bytes_before) + " → " + Bytes(totals_.bytes_after);
+  const std::string text = FitProgress(counts, sizes, QuoteName(folder_), columns_);
+  std::fprintf(stderr, "\r\033[K%s", text.c_str());
   std::fflush(stderr);
   progress_shown_ = true;
 }
@@ -133,20 +148,23 @@ void ConsoleReport::ClearProgress() {
   progress_shown_ = false;
 }
 
-void ConsoleReport::Fatal(const std::string& text) {
+void ConsoleReport::Fatal(const std::string& text, const std::string& path) {
   ClearProgress();
   ++totals_.failures;
   std::fflush(out_);
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", EscapeText(text, path).c_str());
 }
 
-void ConsoleReport::Finish(bool summary) {
+void ConsoleReport::Finish(bool summary, bool interrupted) {
   ClearProgress();
   std::fflush(out_);
   if (!failures_.empty()) {
     std::fprintf(stderr, "%s\n", msg::kFailures);
     for (const std::string& text : failures_) std::fprintf(stderr, "  %s\n", text.c_str());
   }
+  // Even a quiet run says why it ended early: its exit code alone would leave the
+  // reader guessing which files were done.
+  if (interrupted) std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", msg::kInterrupted);
   if (!summary || line_.verbosity == Verbosity::kQuiet) return;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();

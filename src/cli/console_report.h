@@ -28,9 +28,9 @@ class ConsoleReport : public WalkObserver {
   // Before each PATH of the command: the walk counts found files afresh.
   void BeginPath() { base_found_ = found_ > done_ ? found_ : done_; }
   // A failure that ended the run: shown at once, on stderr.
-  void Fatal(const std::string& text);
+  void Fatal(const std::string& text, const std::string& path);
   // The failures that did not end the run, then the summary.
-  void Finish(bool summary = true);
+  void Finish(bool summary = true, bool interrupted = false);
   bool failed() const { return totals_.failures != 0 || totals_.folders_failed != 0; }
 
  private:
@@ -41,6 +41,7 @@ class ConsoleReport : public WalkObserver {
   std::FILE* out_;
   bool progress_;
   bool progress_shown_ = false;
+  std::size_t columns_ = 0;  // of the terminal; read again when it is resized
   WalkSummary totals_;
   std::uint64_t done_ = 0;
   std::uint64_t base_found_ = 0;  // files found by earlier paths of this command

@@ -1,5 +1,8 @@
 // Drives the built gorvane binary as a user's shell would.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "cleaner/clean_text.h"
+#include "cli/display_text.h"
 #include "platform/scratch_folder.h"
 
 namespace {
@@ -75,6 +79,8 @@ TEST_F(CommandTest, ExitCodesAndStreams) {
       {"-j 0 " + tree, 2, "", "选项的值不正确: --jobs"},
       {"--jobs", 2, "", "选项缺少值: --jobs"},
       {"--quiet --verbose " + tree, 2, "", "--quiet 和 --verbose 不能同时使用。"},
+      {"''", 2, "", "用法错误: 路径不能为空。"},
+      {"--codepage 963 " + tree, 2, "", "可用的代码页: 874, 932, 936"},
       {missing, 1, "失败: 1 个", std::string("没有找到 ").append(missing).append("。")},
       // Without a terminal nobody is asked, and no progress is drawn.
       {tree, 0, "已清理 1 个文件", ""},
@@ -108,6 +114,152 @@ TEST_F(CommandTest, FilePathsAndStdin) {
   EXPECT_EQ(o.exit_code, 0);
   EXPECT_EQ(o.out, Cleaned(kSource));
   EXPECT_EQ(o.err, "");
+}
+
+// The filter's output is complete or the exit code says otherwise.
+TEST_F(CommandTest, FilterFailures) {
+  const std::string bin = GORVANE_BIN, src = Make("a.c", kSource);
+  struct Row {
+    std::string shell;  // run with sh -c
+    int exit_code;
+    std::string err;    // a text stderr holds; "" for none
+  };
+  const Row rows[] = {
+      {bin + " - < " + src + " > /dev/full", 1, "访问 标准输出 时磁盘已满。"},
+      {bin + " - < " + dir_.string() + " > /dev/null", 1, "标准输入"},
+      // A reader that has gone ends the filter quietly, as it ends cat.
+      {"(" + bin + " - < /dev/zero; echo $? >&2) | head -c 1 >/dev/null", 0, "141"},
+      {bin + " - < " + src + " > /dev/null", 0, ""},
+  };
+  for (const Row& row : rows) {
+    const std::string command = "sh -c '" + row.shell + "' 2>" + PathOf(".err");
+    const int status = std::system(command.c_str());
+    const std::string err = Slurp(PathOf(".err"));
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.exit_code) << row.shell << "\n" << err;
+    if (row.err.empty()) {
+      EXPECT_EQ(err, "") << row.shell;
+    } else {
+      EXPECT_NE(err.find(row.err), std::string::npos) << row.shell << "\n" << err;
+    }
+  }
+  // A large piped text comes through whole, with its unclosed comment kept.
+  std::string big;
+  while (big.size() < (5u << 20)) big += kSource + "\"x\" /* y */\n";
+  big += "/* left open\n" + std::string(3u << 20, 'q');
+  Outcome o = Run("--block-comments -", &big);
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  gorvane::CleanOptions block;
+  block.m_bBlockComments = 1;
+  EXPECT_TRUE(o.out == gorvane::CleanText(big, block));
+}
+
+// A name that would steer the terminal is printed quoted, in listings and failures.
+TEST_F(CommandTest, NamesAreEscaped) {
+  const std::string evil = "a\033]0;owned\a.c";
+  Write(dir_ / "t" / evil, kSource);
+  Outcome o = Run("--dry-run " + (dir_ / "t").string());
+  EXPECT_EQ(o.exit_code, 0);
+  EXPECT_EQ(o.out.find('\033'), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find(gorvane::cli::QuoteName((dir_ / "t" / evil).string())), std::string::npos) << o.out;
+  o = Run("'" + (dir_ / "t" / ("missing" + evil)).string() + "'");
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_EQ(o.err.find('\033'), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("$'\\033'"), std::string::npos) << o.err;
+}
+
+// The command run on a pseudo-terminal of `columns`, with stderr to `err_file` when
+// given. `typed` is sent once the terminal shows `wait_for`.
+struct PtyRun {
+  int exit_code;  // 128 + N when ended by signal N
+  std::string screen;
+};
+
+PtyRun RunOnPty(const std::vector<std::string>& args, unsigned short columns, const std::string& wait_for,
+                const std::string& typed, const std::string& err_file = "") {
+  winsize size{};
+  size.ws_col = columns;
+  size.ws_row = 24;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) {
+    if (!err_file.empty()) {
+      const int fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, 2);
+    }
+    std::vector<char*> argv{const_cast<char*>(GORVANE_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(GORVANE_BIN, argv.data());
+    _exit(127);
+  }
+  PtyRun run{-1, ""};
+  bool sent = wait_for.empty();
+  if (sent && !typed.empty()) (void)!write(master, typed.data(), typed.size());
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;
+    char buf[4096];
+    const ssize_t k = read(master, buf, sizeof buf);
+    if (k <= 0) break;  // EIO once the child has gone
+    run.screen.append(buf, static_cast<std::size_t>(k));
+    if (!sent && run.screen.find(wait_for) != std::string::npos) {
+      sent = true;
+      (void)!write(master, typed.data(), typed.size());
+    }
+  }
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) == 0) {  // still waiting after 20 s of silence
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(master);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST_F(CommandTest, PromptOnTheTerminalDefaultsToNo) {
+  const fs::path file = dir_ / "t" / "a.c";
+  const std::string err = PathOf("err.txt");
+  struct Row {
+    const char* typed;
+    int exit_code;
+    bool cleaned;
+  };
+  const Row rows[] = {
+      {"\r", 0, false}, {"n\r", 0, false}, {"\x04", 0, false}, {"maybe\r", 0, false},
+      {"\x03", 130, false}, {"y\r", 0, true}, {"是\r", 0, true},
+  };
+  for (const Row& row : rows) {
+    Write(file, kSource);
+    // stderr goes to a file, yet the question shows on the terminal.
+    const PtyRun run = RunOnPty({(dir_ / "t").string()}, 80, "[y/N]", row.typed, err);
+    EXPECT_EQ(run.exit_code, row.exit_code) << row.typed << run.screen;
+    EXPECT_EQ(Read(file), row.cleaned ? Cleaned(kSource) : kSource) << row.typed;
+    EXPECT_EQ(Slurp(err).find("[y/N]"), std::string::npos);
+    const bool told = run.screen.find("已取消, 未改动任何文件。") != std::string::npos;
+    EXPECT_EQ(told, !row.cleaned) << row.typed << run.screen;
+  }
+}
+
+// Every redraw of the progress line fits the terminal, whatever the folder's name.
+TEST_F(CommandTest, ProgressFitsTheTerminal) {
+  const fs::path deep = dir_ / "t" / "很长的项目名称用来测试进度行" / "源代码目录中的模块" / "another-rather-long-folder";
+  for (int i = 0; i < 200; ++i) Write(deep / (std::to_string(i) + ".c"), kSource);
+  for (unsigned short columns : {30, 50, 80}) {
+    const PtyRun run = RunOnPty({"-y", "-j1", (dir_ / "t").string()}, columns, "", "");
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    std::size_t drawn = 0;
+    for (std::size_t at = 0; (at = run.screen.find("\r\033[K请等待", at)) != std::string::npos;) {
+      at += 4;
+      const std::string line = run.screen.substr(at, run.screen.find_first_of("\r\n", at) - at);
+      ++drawn;
+      EXPECT_LT(gorvane::cli::Columns(line), columns) << line;
+    }
+    EXPECT_GT(drawn, 0u) << run.screen;
+    // Cleared before the summary, which no redraw follows.
+    EXPECT_NE(run.screen.find("\r\033[K已清理 "), std::string::npos) << run.screen;
+    EXPECT_LT(run.screen.rfind("请等待"), run.screen.find("已清理 "));
+  }
 }
 
 TEST_F(CommandTest, FailuresEndTheRunOrAreListed) {
@@ -196,6 +348,121 @@ TEST_F(CommandTest, SkippedFilesAreListedWithTheirReason) {
     EXPECT_EQ(Read(one), kSource);
     EXPECT_TRUE(fs::equivalent(one, two));
   }
+}
+
+// A tree large enough that a run takes a while: its files' texts by path.
+std::map<fs::path, std::string> MakeLargeTree(const fs::path& root, std::mt19937& rng) {
+  std::map<fs::path, std::string> original;
+  std::string big;
+  while (big.size() < (3u << 20)) big += kSource;
+  for (int d = 0; d < 8; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      std::string text;
+      const int lines = 50 + static_cast<int>(rng() % 400);
+      for (int i = 0; i < lines; ++i) text += "x = " + std::to_string(i) + "; // note\n\tcall(x); /* b */\n";
+      original[root / std::to_string(d) / (std::to_string(f) + ".c")] = text;
+    }
+    original[root / std::to_string(d) / "big.cpp"] = big;
+  }
+  for (const auto& [p, text] : original) Write(p, text);
+  return original;
+}
+
+// Starts the command on `tree` with stdout and stderr to files beside it.
+pid_t Start(const std::vector<std::string>& args, const std::string& out, const std::string& err) {
+  fs::remove(out);  // so that AwaitStart sees this run's output
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open("/dev/null", O_RDONLY), 0);
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    std::vector<char*> argv{const_cast<char*>(GORVANE_BIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(GORVANE_BIN, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits until the command has written to `out`: its handlers are in place by then.
+void AwaitStart(const std::string& out) {
+  struct stat st {};
+  while (stat(out.c_str(), &st) != 0 || st.st_size == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int Finished(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<fs::path> Temporaries(const fs::path& root) {
+  std::vector<fs::path> found;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.path().filename().string().find(".gorvane-") != std::string::npos) found.push_back(e.path());
+  return found;
+}
+
+// Each stopping signal at several moments of a large run: the run starts no new
+// file, says it was interrupted, exits 128 + N, and leaves every file whole and no
+// temporary behind.
+TEST_F(CommandTest, SignalsStopTheRunCleanly) {
+  std::mt19937 rng(99);
+  const auto original = MakeLargeTree(dir_ / "t", rng);
+  const std::string tree = (dir_ / "t").string(), out = PathOf("out.txt"), err = PathOf("err.txt");
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+  const int delays_ms[] = {0, 20, 80, 200};
+  bool some_left = false;
+  for (int sig : signals) {
+    for (int delay : delays_ms) {
+      for (const auto& [p, text] : original) Write(p, text);
+      const pid_t pid = Start({"--yes", "--verbose", "-j4", tree}, out, err);
+      AwaitStart(out);
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      kill(pid, sig);
+      const int code = Finished(pid);
+      if (code != 0) {  // 0: the run ended before the signal came, and cleaned everything
+        EXPECT_EQ(code, 128 + sig) << sig << " after " << delay << " ms\n" << Slurp(err);
+        EXPECT_NE(Slurp(out).find("已中断"), std::string::npos) << sig << " after " << delay << " ms";
+      }
+      EXPECT_EQ(Temporaries(dir_ / "t"), std::vector<fs::path>{}) << sig << " after " << delay << " ms";
+      std::size_t cleaned = 0;
+      for (const auto& [p, text] : original) {
+        const std::string now = Read(p);
+        ASSERT_TRUE(now == text || now == Cleaned(text)) << p << " is neither original nor cleaned";
+        cleaned += now != text;
+        if (code == 0) EXPECT_EQ(now, Cleaned(text)) << p;
+      }
+      some_left = some_left || cleaned < original.size();
+    }
+  }
+  EXPECT_TRUE(some_left) << "no run stopped before its end";
+}
+
+// A second Ctrl-C ends at once; files stay whole, and the next run finishes the job
+// and removes what the first left.
+TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
+  std::mt19937 rng(5);
+  const auto original = MakeLargeTree(dir_ / "t", rng);
+  const std::string tree = (dir_ / "t").string(), out = PathOf("out.txt"), err = PathOf("err.txt");
+  for (int delay : {0, 60, 250}) {
+    const pid_t pid = Start({"--yes", "--verbose", "-j4", tree}, out, err);
+    AwaitStart(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two signals, not one merged
+    kill(pid, SIGINT);
+    EXPECT_EQ(Finished(pid), 130);
+    for (const auto& [p, text] : original) {
+      const std::string now = Read(p);
+      ASSERT_TRUE(now == text || now == Cleaned(text)) << p;
+    }
+  }
+  Outcome o = Run("--yes --quiet " + tree);
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  for (const auto& [p, text] : original) EXPECT_EQ(Read(p), Cleaned(text)) << p;
+  EXPECT_EQ(Temporaries(dir_ / "t"), std::vector<fs::path>{});
 }
 
 // What the walk leaves or cannot list is told, and a folder it could not list makes

@@ -1,6 +1,10 @@
 #include "cli/run_command.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +17,9 @@
 #include "cli/confirm.h"
 #include "cli/console_report.h"
 #include "cli/messages.h"
+#include "cli/option_table.h"
+#include "cli/signals.h"
+#include "cli/stream_filter.h"
 #include "cli/terminal.h"
 #include "errors/failure.h"
 #include "walk/failure_text.h"
@@ -38,29 +45,49 @@ bool IsFolder(const std::string& path) {
   return std::filesystem::is_directory(path, ec);
 }
 
-// Standard input to standard output. Text holding a zero byte passes unchanged, as
-// such files are left alone on disk.
-void FilterStdin(const CommandLine& line) {
-  std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) text.append(buf, n);
-  if (text.find('\0') == std::string::npos) {
-    text = CleanText(text, line.options, line.settings.clean.ansi_codepage);
+// Standard input to standard output. False when the run must end here.
+bool FilterStdin(const CommandLine& line, ConsoleReport& report, bool* output_closed) {
+  FilterSettings settings;
+  settings.options = line.options;
+  settings.ansi_codepage = line.settings.clean.ansi_codepage;
+  settings.stop = line.settings.stop;
+  switch (FilterStream(STDIN_FILENO, STDOUT_FILENO, settings)) {
+    case FilterEnd::kDone:
+      return true;
+    case FilterEnd::kStopped:
+      return false;
+    case FilterEnd::kOutputClosed:
+      *output_closed = true;  // as a pipe's writer ends when its reader has gone: quietly
+      return false;
+    case FilterEnd::kLateZeroByte:
+      report.Fatal(msg::kLateZeroByte, "");
+      return false;
+    case FilterEnd::kLateNotUtf8:
+      report.Fatal(msg::kLateNotUtf8, "");
+      return false;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  return false;
 }
 
-void RunPath(const CommandLine& line, const std::string& path, ConsoleReport& report) {
+// False when the run must end here.
+bool RunPath(const CommandLine& line, const std::string& path, ConsoleReport& report, bool* output_closed) {
   report.BeginPath();
-  if (path == kStdin) {
-    FilterStdin(line);
-  } else if (IsFolder(path)) {
+  if (path == kStdin) return FilterStdin(line, report, output_closed);
+  if (IsFolder(path)) {
     ProcessFolder(path, line.options, line.settings, &report);
   } else {
     report.OnFile(path, CleanSourceFile(line.options, path, line.settings.clean));
   }
+  return true;
+}
+
+// The filtered text is complete only once standard output is closed without error
+// (a file system may report a full disk only then).
+bool CloseStdout(ConsoleReport& report) {
+  if (::close(STDOUT_FILENO) == 0 || errno == EINTR) return true;
+  const int code = errno;
+  report.Fatal(CFileException(CauseFromErrno(code), code, msg::kStdoutName).Text(), "");
+  return false;
 }
 
 }  // namespace
@@ -70,7 +97,7 @@ int RunCommand(int argc, char** argv) {
   std::string error;
   switch (ParseCommandLine(argc, argv, &line, &error)) {
     case ParseOutcome::kHelp:
-      std::fputs(msg::kUsage, stdout);
+      std::fputs(HelpText().c_str(), stdout);
       return kExitOk;
     case ParseOutcome::kVersion:
       std::printf("gorvane %s\n", GORVANE_VERSION);
@@ -82,6 +109,9 @@ int RunCommand(int argc, char** argv) {
       break;
   }
   RaiseOpenFileLimit();
+  InstallSignalHandlers();
+  line.settings.stop = StopFlag();
+  const auto stopped_code = [] { return kExitSignalBase + StopSignal(); };
 
   bool filters_stdin = false;
   std::vector<std::string> folders;
@@ -93,28 +123,40 @@ int RunCommand(int argc, char** argv) {
     }
   }
   // Without a terminal nobody could answer, so nobody is asked.
-  if (!folders.empty() && !line.yes && StdinIsTerminal() && !ConfirmFolders(folders)) return kExitOk;
+  if (!folders.empty() && !line.yes && StdinIsTerminal()) {
+    switch (ConfirmFolders(folders)) {
+      case Answer::kYes: break;
+      case Answer::kNo: return kExitOk;
+      case Answer::kStopped: return stopped_code();
+    }
+  }
 
   // Filtered text owns stdout; the report moves aside to stderr.
   ConsoleReport report(line, filters_stdin ? stderr : stdout, StderrIsTerminal());
+  bool output_closed = false;
   for (const std::string& path : line.paths) {
+    if (StopSignal() != 0) break;
     try {
-      RunPath(line, path, report);
+      if (!RunPath(line, path, report, &output_closed)) break;
     } catch (const CUserException&) {
       break;
     } catch (...) {
       const std::string text = FailureText(std::current_exception(), path);
       if (!line.settings.keep_going) {
-        report.Fatal(text);
+        report.Fatal(text, path);
         break;
       }
       report.OnFailure(path, text);
     }
   }
+  if (filters_stdin && !output_closed && StopSignal() == 0 && !report.failed()) CloseStdout(report);
   // A pure filter has nothing to sum up.
   const bool only_stdin = std::all_of(line.paths.begin(), line.paths.end(),
                                       [](const std::string& p) { return p == kStdin; });
-  report.Finish(!only_stdin);
+  const bool stopped = StopSignal() != 0 || output_closed;
+  report.Finish(!only_stdin, stopped && !(only_stdin && output_closed));
+  if (output_closed) return kExitSignalBase + SIGPIPE;
+  if (stopped) return stopped_code();
   return report.failed() ? kExitFailed : kExitOk;
 }
 

@@ -3,7 +3,9 @@
 
 namespace gorvane::cli {
 
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+// 0, 1 and 2; a run that a signal stopped exits with 128 + the signal's number
+// (130 for Ctrl-C).
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitSignalBase = 128 };
 
 int RunCommand(int argc, char** argv);
 

@@ -1,0 +1,28 @@
+// Names and texts as a terminal shows them: escaped where raw bytes would steer the
+// terminal or could not be shown, and measured in columns (a Chinese character
+// takes two). Output is UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace gorvane::cli {
+
+// A name as it is when it is printable UTF-8. Otherwise quoted the way GNU ls
+// quotes for the shell: printable runs in '…', every other byte as $'\ooo' (or $'\n'
+// and the like), so that the result pasted into a shell names the same file.
+std::string QuoteName(std::string_view name);
+
+// A message holding `name`: the name quoted as above; any other control or invalid
+// byte left in the text escaped as \ooo.
+std::string EscapeText(std::string_view text, std::string_view name = {});
+
+// Terminal columns of UTF-8 text.
+std::size_t Columns(std::string_view text);
+
+// `text` in at most `columns` columns: whole when it fits, else its start and its end
+// with "…" between (the end gets the larger share, as it names the deepest folder).
+std::string FitMiddle(std::string_view text, std::size_t columns);
+
+}  // namespace gorvane::cli

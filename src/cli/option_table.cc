@@ -1,0 +1,103 @@
+#include "cli/option_table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "cleaner/dbcs.h"
+#include "cli/messages.h"
+
+namespace gorvane::cli {
+namespace {
+
+// A decimal number in [lo, hi], nothing else.
+bool Number(const std::string& text, unsigned lo, unsigned hi, unsigned* value) {
+  const char* end = text.data() + text.size();
+  auto [at, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && at == end && *value >= lo && *value <= hi;
+}
+
+std::string CodePageList() {
+  std::string list;
+  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
+  return list;
+}
+
+bool Verbosity(CommandLine& line, cli::Verbosity v, std::string* error) {
+  if (line.verbosity != Verbosity::kNormal && line.verbosity != v) {
+    *error = msg::kQuietVerbose;
+    return false;
+  }
+  line.verbosity = v;
+  return true;
+}
+
+using L = CommandLine;
+using S = const std::string&;
+using E = std::string*;
+
+constexpr OptionSpec kOptions[] = {
+    {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件",
+     [](L& l, S, E) { l.options.m_bIncludeHeaders = 1; return true; }},
+    {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件",
+     [](L& l, S, E) { l.options.m_bDeleteArchives = 1; return true; }},
+    {"block-comments", 0, nullptr, "删除块注释",
+     [](L& l, S, E) { l.options.m_bBlockComments = 1; return true; }},
+    {"blank-lines", 0, nullptr, "删除空行",
+     [](L& l, S, E) { l.options.m_bBlankLines = 1; return true; }},
+    {"extra-spaces", 0, nullptr, "删除多空格和制表符",
+     [](L& l, S, E) { l.options.m_bExtraSpaces = 1; return true; }},
+    {"codepage", 0, "CP", "非 UTF-8 文件所用的代码页 (默认 936)",
+     [](L& l, S v, E e) {
+       unsigned cp = 0;
+       if (Number(v, 1, 65535, &cp) && IsSupportedCodePage(cp)) {
+         l.settings.clean.ansi_codepage = cp;
+         return true;
+       }
+       *e = std::string(msg::kBadCodePage) + v + msg::kCodePages + CodePageList();
+       return false;
+     }},
+    {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", [](L& l, S, E) { l.yes = true; return true; }},
+    {"dry-run", 0, nullptr, "只列出将会改变、删除和跳过的文件, 不改动任何文件",
+     [](L& l, S, E) { l.settings.clean.dry_run = true; return true; }},
+    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)",
+     [](L& l, S v, E e) {
+       if (Number(v, 1, 1024, &l.settings.jobs)) return true;
+       *e = std::string(msg::kBadValue) + "--jobs";
+       return false;
+     }},
+    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败",
+     [](L& l, S, E) { l.settings.keep_going = true; return true; }},
+    {"follow-links", 0, nullptr, "跟随文件夹内的符号链接",
+     [](L& l, S, E) { l.settings.follow_links = true; return true; }},
+    {"quiet", 0, nullptr, "只报告失败", [](L& l, S, E e) { return Verbosity(l, Verbosity::kQuiet, e); }},
+    {"verbose", 0, nullptr, "列出处理的每个文件和文件夹",
+     [](L& l, S, E e) { return Verbosity(l, Verbosity::kVerbose, e); }},
+    {"version", 0, nullptr, "显示版本", [](L& l, S, E) { l.version = true; return true; }},
+    {"help", 0, nullptr, "显示本帮助", [](L& l, S, E) { l.help = true; return true; }},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+std::string HelpText() {
+  std::vector<std::string> left;
+  std::size_t column = 0;  // where the help texts start: two blanks behind the widest
+  for (const OptionSpec& o : kOptions) {
+    std::string l = "  ";
+    if (o.short_name) l += std::string("-") + o.short_name + ", ";
+    l += std::string("--") + o.name;
+    if (o.argument) l += std::string(" ") + o.argument;
+    column = std::max(column, l.size() + 2);
+    left.push_back(std::move(l));
+  }
+  std::string text = msg::kUsageHead;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    left[i].resize(column, ' ');
+    text += left[i] + kOptions[i].help + "\n";
+  }
+  return text + msg::kUsageTail;
+}
+
+}  // namespace gorvane::cli

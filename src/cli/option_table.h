@@ -1,0 +1,27 @@
+// Every option of the command, declared once. The parser, --help and the generated
+// manual page and shell completions all read this table.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "cli/command_line.h"
+
+namespace gorvane::cli {
+
+struct OptionSpec {
+  const char* name;        // long name, without "--"
+  char short_name;         // 0 when there is none
+  const char* argument;    // the value's name in help ("N"); nullptr for a flag
+  const char* help;        // one line, in the product's words
+  // Puts the option into `line`; `value` is empty for a flag. False (with the
+  // user's words in `error`) when the value or the combination is not acceptable.
+  bool (*apply)(CommandLine& line, const std::string& value, std::string* error);
+};
+
+std::span<const OptionSpec> OptionTable();
+
+// The full --help text: usage, the table's options, the closing notes.
+std::string HelpText();
+
+}  // namespace gorvane::cli

@@ -1,0 +1,51 @@
+#include "cli/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cli/messages.h"
+
+namespace gorvane::cli {
+namespace {
+
+std::atomic<bool> g_stop{false};
+std::atomic<int> g_signal{0};
+std::atomic<bool> g_resized{false};
+
+void OnStop(int sig) {
+  int expected = 0;
+  if (g_signal.compare_exchange_strong(expected, sig) || sig == SIGPIPE) {
+    g_stop.store(true);
+    return;
+  }
+  // A second request from a person: end now. write() and _exit() are safe here.
+  const ssize_t ignored = write(STDERR_FILENO, msg::kStoppedAtOnce, sizeof msg::kStoppedAtOnce - 1);
+  (void)ignored;
+  _exit(128 + sig);
+}
+
+void OnResize(int) { g_resized.store(true); }
+
+void Handle(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigemptyset(&sa.sa_mask);
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) Handle(sig, OnStop, 0);
+  Handle(SIGWINCH, OnResize, SA_RESTART);
+}
+
+const std::atomic<bool>* StopFlag() { return &g_stop; }
+int StopSignal() { return g_signal.load(); }
+bool TakeResized() { return g_resized.exchange(false); }
+
+}  // namespace gorvane::cli
