@@ -1254,7 +1254,21 @@ bool TextCleaner::Finish(OutBuffer& out) {
 }
 
 std::uint64_t TextCleaner::open_comment_from() const {
-  return lex_ == Lex::kBlock && !keep_comment_ ? comment_body_ : kNoReplay;
+  switch (lex_) {
+    case Lex::kBlock:
+      return keep_comment_ ? kNoReplay : comment_body_;
+    case Lex::kSlash:  // the last byte fed, which may open a line comment
+      return consumed_ - 1;
+    // A line comment may yet turn out to end in a backslash and blanks, and stay.
+    case Lex::kLine:
+    case Lex::kLineBackslashCR:
+    case Lex::kLineCR:
+    case Lex::kLineLead:
+    case Lex::kSkip:
+      return line_from_;
+    default:
+      return kNoReplay;
+  }
 }
 
 }  // namespace gorvane

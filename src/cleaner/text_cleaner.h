@@ -25,9 +25,10 @@ class TextCleaner {
   // it returns true.
   bool Finish(OutBuffer& out);
   std::uint64_t replay_from() const { return replay_from_; }
-  // Where replay_from() would point if the text ended now: just behind the "/*" of a
-  // removed block comment still open; kNoReplay while none is. A caller that cannot
-  // read its input twice keeps the bytes from here on.
+  // Where replay_from() could point if the text ended now or later: just behind the
+  // "/*" of a removed block comment still open, or at the "//" of the line comment being
+  // read; kNoReplay while neither is. A caller that cannot read its input twice keeps
+  // the bytes from here on.
   static constexpr std::uint64_t kNoReplay = ~std::uint64_t{0};
   std::uint64_t open_comment_from() const;
   // Whether the output differs from the input so far.

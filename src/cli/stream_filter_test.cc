@@ -65,11 +65,13 @@ FilterSettings Small(std::size_t chunk, std::size_t hold, bool block) {
 
 // Whatever the chunk and the memory for held bytes, the stream comes out as the
 // whole text cleaned at once. Texts end inside comments, literals and splices, so
-// that the held bytes of an unclosed comment are replayed from memory and from the file.
+// that the held bytes of an unclosed comment are replayed from memory and from the file;
+// a line comment that ends in a backslash and blanks stays, and is read again too.
 TEST(StreamFilter, SameAsCleaningTheWholeText) {
   std::mt19937 rng(7);
   const char* pieces[] = {"int a; ", "// line\n", "/* block */", "/* ", "*/", "\"s/*\" ", "\\\n", "\r\n",
-                          "  ", "\t", "中文 ", "\xD6\xD0\x5C\n", "x", "'*'", "/", "*"};
+                          "  ", "\t", "中文 ", "\xD6\xD0\x5C\n", "x", "'*'", "/", "*",
+                          "// kept \\ \n", "\r"};
   for (int round = 0; round < 300; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 60);
