@@ -100,7 +100,7 @@ struct TextCleaner::Scanner {
     [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
       for (;;) {
-        if (p >= block_ && p < block_ + 64) {
+        if (block_ != nullptr && p >= block_ && p < block_ + 64) {
           const std::uint64_t rest = bits_ >> (p - block_);
           if (rest != 0) return p + __builtin_ctzll(rest);
           p = block_ + 64;
