@@ -29,8 +29,14 @@ fuzz() {
   # New inputs go to a scratch folder; the seeds in the repository stay as they are.
   rm -rf build/fuzz/corpus
   mkdir -p build/fuzz/corpus
-  build/fuzz/fuzz/clean_text_fuzz -max_total_time=60 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
-    build/fuzz/corpus fuzz/corpus
+  # libFuzzer reports every input that finds something new: the log keeps them, and a
+  # failure shows its end (the fault, the input and the file it went to).
+  if ! build/fuzz/fuzz/clean_text_fuzz -max_total_time=60 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+    build/fuzz/corpus fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
+    tail -n 60 build/fuzz/fuzz.log >&2
+    return 1
+  fi
+  grep -E '^(Done|stat::)' build/fuzz/fuzz.log
 }
 
 step "AddressSanitizer and UBSan, all native tests" address
