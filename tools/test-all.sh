@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: native, then the Windows program under Wine, then
-# the packages made from both builds.
+# Installs, builds and runs every test: native, then under the sanitizers and the
+# fuzzer, then the Windows program under Wine, then the packages made from both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/step.sh
 bash tools/install-deps.sh
 jobs=$(nproc)
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
-ctest --preset release -j "$jobs"
-
-bash tools/test-windows.sh
-
-bash tools/test-packages.sh
+native() {
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$jobs"
+  ctest --preset release -j "$jobs"
+}
+step "native tests" native
+step "sanitizers and fuzzing" bash tools/test-sanitizers.sh
+step "Windows tests" bash tools/test-windows.sh
+step "packages" bash tools/test-packages.sh

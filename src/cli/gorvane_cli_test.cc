@@ -432,7 +432,9 @@ TEST_F(CommandTest, SignalsStopTheRunCleanly) {
         const std::string now = Read(p);
         ASSERT_TRUE(now == text || now == Cleaned(text)) << p << " is neither original nor cleaned";
         cleaned += now != text;
-        if (code == 0) EXPECT_EQ(now, Cleaned(text)) << p;
+        if (code == 0) {
+          EXPECT_EQ(now, Cleaned(text)) << p;
+        }
       }
       some_left = some_left || cleaned < original.size();
     }

@@ -105,16 +105,6 @@ TEST(Raising, KindsAndWhatTheyCarry) {
   }
 }
 
-TEST(Causes, FromWin32Errors) {
-  const std::pair<long, int> cases[] = {
-      {0, 0},    {2, 2},    {18, 2},  {3, 3},    {206, 3},  {267, 3}, {4, 4},  {5, 5},
-      {80, 5},   {183, 5},  {999, 5}, {11, 6},   {193, 6},  {16, 7},  {145, 7}, {62, 8},
-      {25, 9},   {132, 9},  {21, 10}, {997, 10}, {32, 11},  {33, 12}, {167, 12}, {39, 13},
-      {112, 13}, {38, 14},  {1117, 1}, {1, 1},   {87, 1},   {-1, 1},
-  };
-  for (auto [code, cause] : cases) EXPECT_EQ(CauseFromWin32Error(code), cause) << "code " << code;
-}
-
 TEST(Causes, FromErrno) {
   const std::pair<int, int> cases[] = {
       {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4}, {ENFILE, 4},

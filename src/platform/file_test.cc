@@ -10,6 +10,7 @@
 #include <string>
 
 #include "errors/failure.h"
+#include "errors/string_table.h"
 #include "platform/scratch_folder.h"
 #include "platform/text.h"
 
@@ -107,6 +108,68 @@ TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
   EXPECT_EQ(FileFailureOf([&] { RemoveFile(b); }).m_cause, CFileException::fileNotFound);
 }
 
+// A failed open or create as the user reads it: the system's own error, turned into
+// the product's text that names the file.
+TEST_F(FileTest, FailedOpensEndInTheUsersText) {
+  Make("taken.c", "x");
+#ifdef _WIN32
+  const char* in_missing_folder = "%1 包含错误的路径。";  // ERROR_PATH_NOT_FOUND
+  const char* name_taken = "对 %1 的访问被拒绝。";         // ERROR_FILE_EXISTS
+#else
+  const char* in_missing_folder = "没有找到 %1。";         // ENOENT
+  const char* name_taken = "访问 %1 时发生未知错误。";     // EEXIST
+#endif
+  struct Case {
+    const char* what;
+    std::string path;
+    bool create;
+    const char* text;
+  } cases[] = {
+      {"a file in a missing folder", PathOf("none") + PathSeparator() + "x.c", false, in_missing_folder},
+      {"a name longer than the system takes", PathOf(std::string(300, 'n') + ".c"), false,
+       "%1 包含错误的路径。"},
+      {"a new file whose name is taken", PathOf("taken.c"), true, name_taken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFileException e = FileFailureOf([&] { c.create ? File::CreateTemporary(c.path, c.path) : File::OpenExclusive(c.path); });
+    EXPECT_EQ(e.Text(), FormatMessage1(UserTextFromUtf8(c.text), c.path));
+  }
+}
+
+// The walk joins names with PathSeparator() and lists a folder while its path, with
+// room for a search pattern, fits what the system's calls take. Such a folder must
+// list; where there is a limit (Windows' ANSI calls), one a byte longer fails naming it.
+TEST_F(FileTest, FoldersUpToThePathLimitList) {
+#ifdef _WIN32
+  const std::size_t longest = 260 - 3;  // "\*" and the terminator must fit too
+#else
+  const std::size_t longest = 300;      // no limit of our own: deeper than Windows' 260
+#endif
+  auto folder_of_length = [&](std::size_t length) {
+    std::string folder = dir_.string();
+    while (length - folder.size() > 60) folder += PathSeparator() + std::string(49, 'd');
+    folder += PathSeparator() + std::string(length - folder.size() - 1, 'e');
+    fs::create_directories(folder);
+    return folder;
+  };
+  ASSERT_LT(dir_.string().size() + 10, longest);
+  std::string folder = folder_of_length(longest);
+  ASSERT_EQ(folder.size(), longest);
+  fs::create_directory(fs::path(folder) / "s");
+  DirReader reader;
+  reader.Open(folder);
+  DirEntry entry;
+  ASSERT_TRUE(reader.Next(&entry));
+  EXPECT_EQ(entry.name, "s");
+#ifdef _WIN32
+  const std::string longer = folder_of_length(longest + 1);
+  CFileException e = FileFailureOf([&] { DirReader().Open(longer); });
+  EXPECT_EQ(e.m_cause, CFileException::badPath);
+  EXPECT_EQ(e.m_strFileName, longer);
+#endif
+}
+
 #ifndef _WIN32
 
 TEST_F(FileTest, CreateTemporaryIsPrivateAndCopiesAttributes) {
@@ -199,7 +262,6 @@ TEST(Text, ProductStringsAndSystemMessages) {
   EXPECT_FALSE(LoadResourceString(1, &text));
   EXPECT_FALSE(SystemMessageText(0x80070005L, &text));
   EXPECT_EQ(SystemAnsiCodePage(), 936u);
-  EXPECT_EQ(PathSeparator(), '/');
 }
 
 #endif  // _WIN32

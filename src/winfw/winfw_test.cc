@@ -10,7 +10,6 @@
 
 #include "errors/failure.h"
 #include "winfw/dialog.h"
-#include "winfw/guard.h"
 #include "winfw/modal_script.h"
 #include "winfw/report.h"
 #include "winfw/win_app.h"
@@ -25,16 +24,24 @@ using testing::RunModal;
 constexpr int kCheck = 300;
 constexpr int kGo = 301;
 
-// A dialog whose "Go" command and whose painting run what a test gives them.
+// A dialog whose start, "Go" command, painting and a few other messages run what a
+// test gives them.
 class ProbeDialog : public CDialog {
  public:
   ProbeDialog() : CDialog(200) {}
+  BOOL OnInitDialog() override {
+    init();
+    return CDialog::OnInitDialog();
+  }
   void OnGo() { go(); }
   void OnPaint() { paint(); }
+  void OnOther() { other(); }
   void DoDataExchange(CDataExchange* pDX) override { exchange(pDX); }
 
+  std::function<void()> init = [] {};
   std::function<void()> go = [] {};
   std::function<void()> paint = [this] { Default(); };
+  std::function<void()> other = [] {};
   std::function<void(CDataExchange*)> exchange = [this](CDataExchange* pDX) { DDX_Check(pDX, kCheck, flag); };
   int flag = 0;
 
@@ -44,53 +51,30 @@ class ProbeDialog : public CDialog {
 const MessageMapEntry kProbeEntries[] = {
     OnCommandEntry(kGo, &ProbeDialog::OnGo),
     OnMessageEntry(WM_PAINT, &ProbeDialog::OnPaint),
+    OnMessageEntry(WM_TIMER, &ProbeDialog::OnOther),
+    OnMessageEntry(WM_CREATE, &ProbeDialog::OnOther),
 };
 const MessageMap ProbeDialog::kMessageMap{&CDialog::kMessageMap, kProbeEntries};
 
-TEST(GuardTable, AnswersEachKindOfMessage) {
-  HWND control = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
-  struct Row {
-    UINT message;
-    LPARAM lparam;
-    bool may_report;
-    UINT fallback;
-    LRESULT result;
-    bool validate;
-  } rows[] = {
-      {WM_CREATE, 0, false, 0, -1, false},
-      {WM_PAINT, 0, false, 0, 0, true},
-      {WM_COMMAND, reinterpret_cast<LPARAM>(control), true, 61704, TRUE, false},
-      {WM_COMMAND, 0, true, 61705, TRUE, false},
-      {WM_INITDIALOG, 0, true, 61704, 0, false},
-      {WM_TIMER, 0, true, 61704, 0, false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.message);
-    GuardAnswer answer = GuardAnswerFor(row.message, row.lparam);
-    EXPECT_EQ(answer.may_report, row.may_report);
-    if (row.may_report) {
-      EXPECT_EQ(answer.fallback, row.fallback);
-    }
-    EXPECT_EQ(answer.result, row.result);
-    EXPECT_EQ(answer.validate, row.validate);
-  }
-}
-
 std::string LongName() { return std::string(600, 'n'); }
 
-// One failing command through the real dialog: what the user sees.
+// One failing message through the real dialog: what the user sees and what the
+// sender gets back.
 struct FailureCase {
   const char* name;
   std::function<void()> raise;
-  bool with_control;
+  bool with_control;  // a command from a control rather than an accelerator
   int boxes;
   UINT style;
   std::string text;  // code page 936
+  UINT message = WM_COMMAND;
+  LRESULT result = TRUE;
 };
 
-TEST(Guard, ReportsAFailedCommandOnceAndKeepsTheDialog) {
+TEST(Guard, ReportsAFailedMessageOnceAndKeepsTheDialog) {
   std::string denied = Gbk("对 C:\\src\\a.c 的访问被拒绝。");
   std::string long_text = (Gbk("对 ") + LongName() + Gbk(" 的访问被拒绝。")).substr(0, 511);
+  auto no_text = [] { AfxThrowOleException(0x2A5A5A5A); };
   const FailureCase cases[] = {
       {"file", [] { AfxThrowFileException(5, 5, "C:\\src\\a.c"); }, true, 1, MB_ICONSTOP, denied},
       {"memory", [] { AfxThrowMemoryException(); }, true, 1, MB_ICONEXCLAMATION | MB_SYSTEMMODAL,
@@ -103,21 +87,25 @@ TEST(Guard, ReportsAFailedCommandOnceAndKeepsTheDialog) {
       {"no text, from an accelerator", [] { AfxThrowOleException(0x2A5A5A5A); }, false, 1, MB_ICONSTOP,
        Gbk("命令失败。")},
       {"text of 600 bytes", [] { AfxThrowFileException(5, 5, LongName()); }, true, 1, MB_ICONSTOP, long_text},
+      {"a timer, no text", no_text, false, 1, MB_ICONSTOP, Gbk("内部应用程序出错。"), WM_TIMER, 0},
+      // A window that cannot be made is refused silently; its creator reports that.
+      {"window creation", no_text, false, 0, 0, "", WM_CREATE, -1},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     BoxRecorder boxes;
     ProbeDialog dialog;
     dialog.go = c.raise;
+    dialog.other = c.raise;
     LRESULT result = -7;
     bool still_open = false;
     RunModal(dialog, {[&] {
                         HWND go = c.with_control ? ::GetDlgItem(dialog.m_hWnd, kGo) : nullptr;
-                        result = ::SendMessageA(dialog.m_hWnd, WM_COMMAND, kGo, reinterpret_cast<LPARAM>(go));
+                        result = ::SendMessageA(dialog.m_hWnd, c.message, kGo, reinterpret_cast<LPARAM>(go));
                         still_open = ::IsWindowVisible(dialog.m_hWnd);
                         dialog.EndDialog(IDCANCEL);
                       }});
-    EXPECT_EQ(result, TRUE);
+    EXPECT_EQ(result, c.result);
     EXPECT_TRUE(still_open);
     ASSERT_EQ(static_cast<int>(boxes.boxes().size()), c.boxes);
     if (c.boxes == 0) continue;
@@ -140,6 +128,22 @@ TEST(Guard, AFailedPaintShowsNothingAndMarksTheWindowPainted) {
                     }});
   EXPECT_FALSE(needs_paint);
   EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST(Guard, AFailedStartIsReportedAndTheDialogRuns) {
+  BoxRecorder boxes;
+  ProbeDialog dialog;
+  dialog.init = [] { AfxThrowOleException(0x2A5A5A5A); };
+  bool shown = false;
+  INT_PTR ended = RunModal(dialog, {[&] {
+                                      shown = ::IsWindowVisible(dialog.m_hWnd);
+                                      dialog.EndDialog(IDCANCEL);
+                                    }});
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(ended, IDCANCEL);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].style, static_cast<UINT>(MB_ICONSTOP));
+  EXPECT_EQ(boxes.boxes()[0].text, Gbk("内部应用程序出错。"));
 }
 
 TEST(UpdateData, ExchangesCheckBoxesBothWays) {

@@ -1,0 +1,1 @@
+int a; // oneint b; /* two */ int c;#define X 1 /* three */  char d = '\r'; // four
