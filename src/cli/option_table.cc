@@ -17,12 +17,6 @@ bool Number(const std::string& text, unsigned lo, unsigned hi, unsigned* value) 
   return ec == std::errc() && at == end && *value >= lo && *value <= hi;
 }
 
-std::string CodePageList() {
-  std::string list;
-  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
-  return list;
-}
-
 bool Verbosity(CommandLine& line, cli::Verbosity v, std::string* error) {
   if (line.verbosity != Verbosity::kNormal && line.verbosity != v) {
     *error = msg::kQuietVerbose;
@@ -55,7 +49,7 @@ constexpr OptionSpec kOptions[] = {
          l.settings.clean.ansi_codepage = cp;
          return true;
        }
-       *e = std::string(msg::kBadCodePage) + v + msg::kCodePages + CodePageList();
+       *e = std::string(msg::kBadCodePage) + v + msg::kCodePages + CodePageList(", ");
        return false;
      }},
     {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", "do not ask before walking a folder",
@@ -84,6 +78,12 @@ constexpr OptionSpec kOptions[] = {
 }  // namespace
 
 std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+std::string CodePageList(const char* separator) {
+  std::string list;
+  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : separator) + std::to_string(cp);
+  return list;
+}
 
 std::string HelpText() {
   std::vector<std::string> left;

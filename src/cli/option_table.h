@@ -25,4 +25,7 @@ std::span<const OptionSpec> OptionTable();
 // The full --help text: usage, the table's options, the closing notes.
 std::string HelpText();
 
+// The code pages --codepage accepts, in ascending order, between `separator`s.
+std::string CodePageList(const char* separator);
+
 }  // namespace gorvane::cli

@@ -2,19 +2,12 @@
 
 #include <string_view>
 
-#include "cleaner/dbcs.h"
 #include "cli/option_table.h"
 
 namespace gorvane::cli::docs {
 namespace {
 
 bool TakesCodePage(const OptionSpec& o) { return std::string_view(o.name) == "codepage"; }
-
-std::string CodePages(const char* separator) {
-  std::string list;
-  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : separator) + std::to_string(cp);
-  return list;
-}
 
 // `text` between single quotes of a POSIX shell.
 std::string ShellQuoted(std::string_view text) {
@@ -76,7 +69,7 @@ std::string BashCompletion() {
          "  done\n"
          "  case $prev in\n"
          "    " + codepage_option + ")\n"
-         "      mapfile -t COMPREPLY < <(compgen -W '" + CodePages(" ") + "' -- \"$cur\")\n"
+         "      mapfile -t COMPREPLY < <(compgen -W '" + CodePageList(" ") + "' -- \"$cur\")\n"
          "      return ;;\n"
          + (valued.empty() ? "" : "    " + valued.substr(1) + ")\n      return ;;\n") +
          "  esac\n"
@@ -96,7 +89,9 @@ std::string ZshCompletion() {
     const std::string name = std::string("--") + o.name;
     const std::string help = "[" + ZshDescription(o.help_en) + "]";
     std::string value;
-    if (o.argument) value = ":" + ZshDescription(o.argument) + ":" + (TakesCodePage(o) ? "(" + CodePages(" ") + ")" : " ");
+    if (o.argument) {
+      value = ":" + ZshDescription(o.argument) + ":" + (TakesCodePage(o) ? "(" + CodePageList(" ") + ")" : " ");
+    }
     text += " \\\n  ";
     if (o.short_name) {
       const std::string s = std::string("-") + o.short_name;
@@ -116,7 +111,7 @@ std::string FishCompletion() {
     if (o.short_name) text += std::string(" -s ") + o.short_name;
     text += std::string(" -l ") + o.name;
     if (o.argument) text += " -x";
-    if (TakesCodePage(o)) text += " -a " + FishQuoted(CodePages(" "));
+    if (TakesCodePage(o)) text += " -a " + FishQuoted(CodePageList(" "));
     text += " -d " + FishQuoted(o.help_en) + "\n";
   }
   return text;

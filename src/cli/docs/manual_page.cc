@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "cleaner/dbcs.h"
 #include "cli/option_table.h"
 
 namespace gorvane::cli::docs {
@@ -28,12 +27,6 @@ std::string Typed(std::string_view name) {
   std::string out;
   for (char c : name) out += c == '-' ? std::string("\\-") : std::string(1, c);
   return out;
-}
-
-std::string CodePages() {
-  std::string list;
-  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
-  return list;
 }
 
 struct Words {
@@ -157,7 +150,9 @@ std::string ManualPage(Language language, const std::string& version, const std:
     page += "\\fB\\-\\-" + Typed(o.name) + "\\fR";
     if (o.argument) page += std::string(" \\fI") + o.argument + "\\fR";
     page += "\n" + Roff(english ? o.help_en : o.help) + "\n";
-    if (std::string_view(o.name) == "codepage") page += std::string(".br\n") + w.code_pages + " " + CodePages() + ".\n";
+    if (std::string_view(o.name) == "codepage") {
+      page += std::string(".br\n") + w.code_pages + " " + CodePageList(", ") + ".\n";
+    }
   }
   page += std::string(".SH ") + w.exit_status + "\n" + w.exits;
   page += std::string(".SH ") + w.examples + "\n" + w.example_list;
