@@ -19,15 +19,40 @@ fail() {
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
 cpack --preset release
 deb=$packages/gorvane_${version}_amd64.deb
-lintian --allow-root --fail-on error "$deb"
+lintian --allow-root --fail-on error "$deb" | tee "$work/lintian"
+# The manual page is in place where lintian looks for it.
+! grep -q 'no-manual-page' "$work/lintian" || fail "lintian finds no manual page"
 # The command is the package's only program: no test or benchmark binary comes along.
 [[ $(dpkg-deb --contents "$deb" | awk '$1 ~ /^-..x/ {print $6}') == ./usr/bin/gorvane ]] ||
   fail "the package installs other programs: $(dpkg-deb --contents "$deb")"
+# Slim Debian images tell dpkg not to unpack manual pages (path-exclude in
+# /etc/dpkg/dpkg.cfg.d/); let this package's through, so that the check of them is real.
+if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+  include=/etc/dpkg/dpkg.cfg.d/zz-gorvane-test
+  printf 'path-include=/usr/share/man/%s/gorvane.1.gz\n' man1 zh_CN/man1 | $SUDO tee "$include" >/dev/null
+  trap 'rm -rf "$work"; $SUDO rm -f "$include"' EXIT
+fi
 $SUDO apt-get install -y -qq "$deb" >/dev/null
 
 # What the package put in place.
 [[ $(command -v gorvane) == /usr/bin/gorvane ]] || fail "gorvane is not /usr/bin/gorvane"
 [[ $(gorvane --version) == "gorvane $version" ]] || fail "gorvane --version says: $(gorvane --version)"
+[[ $(man -w gorvane) == /usr/share/man/man1/gorvane.1.gz ]] || fail "man -w gorvane says: $(man -w gorvane 2>&1)"
+[[ $(man -L zh_CN -w gorvane) == /usr/share/man/zh_CN/man1/gorvane.1.gz ]] ||
+  fail "man -L zh_CN -w gorvane says: $(man -L zh_CN -w gorvane 2>&1)"
+man -l /usr/share/man/man1/gorvane.1.gz 2>&1 | grep -q 'EXIT STATUS' || fail "the manual page does not render"
+# The bash completion, from where bash-completion loads it.
+completion=/usr/share/bash-completion/completions/gorvane
+complete_gorvane() {
+  bash -c 'source "$1" && shift && COMP_WORDS=(gorvane "$@") COMP_CWORD=$# && _gorvane && echo "${COMPREPLY[*]}"' \
+    bash "$completion" "$@"
+}
+[[ $(complete_gorvane --co) == --codepage ]] || fail "bash completes --co as: $(complete_gorvane --co 2>&1)"
+[[ " $(complete_gorvane --codepage '') " == *" 936 "* ]] ||
+  fail "bash completes --codepage as: $(complete_gorvane --codepage '' 2>&1)"
+for file in /usr/share/zsh/vendor-completions/_gorvane /usr/share/fish/vendor_completions.d/gorvane.fish; do
+  [[ -s $file ]] || fail "$file is missing"
+done
 
 # One run on a small tree under each locale: both C files cleaned, the text file left alone.
 for locale in C.UTF-8 zh_CN.UTF-8; do

@@ -17,12 +17,6 @@ bool Number(const std::string& text, unsigned lo, unsigned hi, unsigned* value) 
   return ec == std::errc() && at == end && *value >= lo && *value <= hi;
 }
 
-std::string CodePageList() {
-  std::string list;
-  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
-  return list;
-}
-
 bool Verbosity(CommandLine& line, cli::Verbosity v, std::string* error) {
   if (line.verbosity != Verbosity::kNormal && line.verbosity != v) {
     *error = msg::kQuietVerbose;
@@ -37,49 +31,59 @@ using S = const std::string&;
 using E = std::string*;
 
 constexpr OptionSpec kOptions[] = {
-    {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件",
+    {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件", "also clean *.h and *.hpp files",
      [](L& l, S, E) { l.options.m_bIncludeHeaders = 1; return true; }},
-    {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件",
+    {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件", "delete *.rar and *.bak files",
      [](L& l, S, E) { l.options.m_bDeleteArchives = 1; return true; }},
-    {"block-comments", 0, nullptr, "删除块注释",
+    {"block-comments", 0, nullptr, "删除块注释", "remove /* */ comments too",
      [](L& l, S, E) { l.options.m_bBlockComments = 1; return true; }},
-    {"blank-lines", 0, nullptr, "删除空行",
+    {"blank-lines", 0, nullptr, "删除空行", "remove blanks at line ends and empty lines",
      [](L& l, S, E) { l.options.m_bBlankLines = 1; return true; }},
-    {"extra-spaces", 0, nullptr, "删除多空格和制表符",
+    {"extra-spaces", 0, nullptr, "删除多空格和制表符", "remove surplus spaces and tabs",
      [](L& l, S, E) { l.options.m_bExtraSpaces = 1; return true; }},
     {"codepage", 0, "CP", "非 UTF-8 文件所用的代码页 (默认 936)",
+     "the code page of files that are not UTF-8 (default 936)",
      [](L& l, S v, E e) {
        unsigned cp = 0;
        if (Number(v, 1, 65535, &cp) && IsSupportedCodePage(cp)) {
          l.settings.clean.ansi_codepage = cp;
          return true;
        }
-       *e = std::string(msg::kBadCodePage) + v + msg::kCodePages + CodePageList();
+       *e = std::string(msg::kBadCodePage) + v + msg::kCodePages + CodePageList(", ");
        return false;
      }},
-    {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", [](L& l, S, E) { l.yes = true; return true; }},
+    {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", "do not ask before walking a folder",
+     [](L& l, S, E) { l.yes = true; return true; }},
     {"dry-run", 0, nullptr, "只列出将会改变、删除和跳过的文件, 不改动任何文件",
+     "list what would change, be deleted or be skipped; change nothing",
      [](L& l, S, E) { l.settings.clean.dry_run = true; return true; }},
-    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)",
+    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)", "clean N files at once (default: the number of cores)",
      [](L& l, S v, E e) {
        if (Number(v, 1, 1024, &l.settings.jobs)) return true;
        *e = std::string(msg::kBadValue) + "--jobs";
        return false;
      }},
-    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败",
+    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败", "do not stop at a failure; list every failure at the end",
      [](L& l, S, E) { l.settings.keep_going = true; return true; }},
-    {"follow-links", 0, nullptr, "跟随文件夹内的符号链接",
+    {"follow-links", 0, nullptr, "跟随文件夹内的符号链接", "follow symbolic links inside the folders",
      [](L& l, S, E) { l.settings.follow_links = true; return true; }},
-    {"quiet", 0, nullptr, "只报告失败", [](L& l, S, E e) { return Verbosity(l, Verbosity::kQuiet, e); }},
-    {"verbose", 0, nullptr, "列出处理的每个文件和文件夹",
+    {"quiet", 0, nullptr, "只报告失败", "report failures only",
+     [](L& l, S, E e) { return Verbosity(l, Verbosity::kQuiet, e); }},
+    {"verbose", 0, nullptr, "列出处理的每个文件和文件夹", "list every file and folder",
      [](L& l, S, E e) { return Verbosity(l, Verbosity::kVerbose, e); }},
-    {"version", 0, nullptr, "显示版本", [](L& l, S, E) { l.version = true; return true; }},
-    {"help", 0, nullptr, "显示本帮助", [](L& l, S, E) { l.help = true; return true; }},
+    {"version", 0, nullptr, "显示版本", "show the version", [](L& l, S, E) { l.version = true; return true; }},
+    {"help", 0, nullptr, "显示本帮助", "show this help", [](L& l, S, E) { l.help = true; return true; }},
 };
 
 }  // namespace
 
 std::span<const OptionSpec> OptionTable() { return kOptions; }
+
+std::string CodePageList(const char* separator) {
+  std::string list;
+  for (unsigned cp : SupportedCodePages()) list += (list.empty() ? "" : separator) + std::to_string(cp);
+  return list;
+}
 
 std::string HelpText() {
   std::vector<std::string> left;

@@ -14,6 +14,7 @@ struct OptionSpec {
   char short_name;         // 0 when there is none
   const char* argument;    // the value's name in help ("N"); nullptr for a flag
   const char* help;        // one line, in the product's words
+  const char* help_en;     // the same line in English, for the English manual page
   // Puts the option into `line`; `value` is empty for a flag. False (with the
   // user's words in `error`) when the value or the combination is not acceptable.
   bool (*apply)(CommandLine& line, const std::string& value, std::string* error);
@@ -23,5 +24,8 @@ std::span<const OptionSpec> OptionTable();
 
 // The full --help text: usage, the table's options, the closing notes.
 std::string HelpText();
+
+// The code pages --codepage accepts, in ascending order, between `separator`s.
+std::string CodePageList(const char* separator);
 
 }  // namespace gorvane::cli
