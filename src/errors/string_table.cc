@@ -69,9 +69,16 @@ ReservedTexts& Reserved() {
 
 }  // namespace
 
-void SetTextSource(const TextSource& source) {
+TextSource SetTextSource(const TextSource& source) {
+  const TextSource before = g_source;
+  // Every Windows application object gives the same source; the texts stay as loaded.
+  if (source.product_string == before.product_string &&
+      source.system_message == before.system_message) {
+    return before;
+  }
   g_source = source;
   Reserved().Load();
+  return before;
 }
 
 std::string LoadProductString(unsigned id) {

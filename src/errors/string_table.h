@@ -15,8 +15,9 @@ struct TextSource {
   bool (*system_message)(long code, std::string* text);
 };
 
-// Takes the texts from `source` from now on. Called before any thread may fail.
-void SetTextSource(const TextSource& source);
+// Takes the texts from `source` from now on, and answers the source it replaces.
+// Called before any thread may fail.
+TextSource SetTextSource(const TextSource& source);
 
 // The text of string `id` in the encoding this build shows to users; "" when the
 // table has none.
