@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "cleaner/clean_text.h"
-#include "cleaner/source_file.h"
 #include "cleaner/text_cleaner.h"
 #include "naive_passes.h"
+#include "rewrite/source_file.h"
 #include "source_corpus.h"
 
 namespace gorvane::bench {

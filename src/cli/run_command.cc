@@ -12,7 +12,6 @@
 #include <new>
 
 #include "cleaner/clean_text.h"
-#include "cleaner/source_file.h"
 #include "cli/command_line.h"
 #include "cli/confirm.h"
 #include "cli/console_report.h"
@@ -22,7 +21,8 @@
 #include "cli/stream_filter.h"
 #include "cli/terminal.h"
 #include "errors/failure.h"
-#include "walk/failure_text.h"
+#include "errors/failure_text.h"
+#include "rewrite/source_file.h"
 #include "walk/process_folder.h"
 
 namespace gorvane::cli {

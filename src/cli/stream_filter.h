@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "cleaner/clean_options.h"
-#include "cleaner/source_file.h"
+#include "rewrite/source_file.h"
 
 namespace gorvane::cli {
 

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "errors/string_table.h"
-#include "platform/text.h"
 
 namespace gorvane {
 namespace {
@@ -21,37 +20,6 @@ void CopyCut(const char* text, std::size_t length, char* buffer, std::size_t siz
   std::memcpy(buffer, text, n);
   buffer[n] = '\0';
 }
-
-// The simple kinds' texts, loaded once into storage of their own so that a memory
-// failure can be described when no memory is left.
-struct SimpleTexts {
-  static constexpr unsigned kIds[] = {61473, 61474, 61475, 61477};
-  char text[std::size(kIds)][128] = {};
-
-  SimpleTexts() {
-    for (std::size_t i = 0; i < std::size(kIds); ++i) {
-      try {
-        std::string s = LoadProductString(kIds[i]);
-        CopyCut(s.data(), s.size(), text[i], sizeof text[i]);
-      } catch (...) {
-        text[i][0] = '\0';
-      }
-    }
-  }
-  const char* For(unsigned id) const {
-    for (std::size_t i = 0; i < std::size(kIds); ++i)
-      if (kIds[i] == id) return text[i];
-    return "";
-  }
-};
-
-const SimpleTexts& Texts() {
-  static const SimpleTexts texts;
-  return texts;
-}
-
-// Loaded while the program starts, when memory is still there.
-[[maybe_unused]] const SimpleTexts& kWarmTexts = Texts();
 
 }  // namespace
 
@@ -69,7 +37,7 @@ std::string CException::Text() const {
 }
 
 bool CSimpleException::GetErrorMessage(char* buffer, std::size_t size) const {
-  const char* text = string_id_ == 0 ? "" : Texts().For(string_id_);
+  const char* text = string_id_ == 0 ? "" : ReservedProductString(string_id_);
   CopyCut(text, std::strlen(text), buffer, size);
   return text[0] != '\0';
 }
@@ -83,11 +51,9 @@ bool CFileException::GetErrorMessage(char* buffer, std::size_t size) const {
 }
 
 bool COleException::GetErrorMessage(char* buffer, std::size_t size) const {
-  std::string text;
-  bool has_text = platform::SystemMessageText(m_sc, &text) && !text.empty();
-  if (!has_text) text.clear();
+  std::string text = SystemMessage(m_sc);
   CopyCut(text.data(), text.size(), buffer, size);
-  return has_text;
+  return !text.empty();
 }
 
 void AfxThrowMemoryException() { throw CMemoryException(); }

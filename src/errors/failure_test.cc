@@ -84,6 +84,27 @@ TEST(FailureText, OleStatusWithoutSystemTextHasNone) {
   EXPECT_STREQ(buffer, "");
 }
 
+TEST(FailureText, AGivenSourceSpeaksForEveryKind) {
+  const TextSource own = {
+      [](unsigned id, std::string* text) {
+        *text = std::to_string(id) + " %1";
+        return true;
+      },
+      [](long code, std::string* text) {
+        *text = std::to_string(code) + " from the system";
+        return true;
+      }};
+  const TextSource before = SetTextSource(own);
+  // The memory failure's text too, though it is told from storage filled ahead.
+  EXPECT_EQ(CMemoryException().Text(), "61475 %1");
+  EXPECT_EQ(CFileException(2, 2, "x.c").Text(), "61858 x.c");
+  EXPECT_EQ(COleException(5).Text(), "5 from the system");
+  EXPECT_EQ(LoadProductString(1), "1 %1");
+  SetTextSource(before);
+  EXPECT_EQ(CMemoryException().Text(), Shown("内存不足。"));
+  EXPECT_EQ(CFileException(2, 2, "x.c").Text(), Shown("没有找到 x.c。"));
+}
+
 TEST(Raising, KindsAndWhatTheyCarry) {
   EXPECT_THROW(AfxThrowMemoryException(), CMemoryException);
   EXPECT_THROW(AfxThrowUserException(), CUserException);

@@ -1,12 +1,97 @@
 #include "errors/string_table.h"
 
-#include "platform/text.h"
+#include <cstring>
+#include <iterator>
 
 namespace gorvane {
+namespace {
+
+struct ProductString {
+  unsigned id;
+  const char* text;
+};
+
+constexpr ProductString kProductStrings[] = {
+#define GV_STRING(id, text) {id, text},
+#include "errors/strings.inc"
+#undef GV_STRING
+};
+
+bool CompiledInString(unsigned id, std::string* text) {
+  for (const ProductString& s : kProductStrings) {
+    if (s.id == id) {
+      *text = s.text;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool NoSystemMessage(long /*code*/, std::string* /*text*/) { return false; }
+
+TextSource g_source = {CompiledInString, NoSystemMessage};
+
+// The simple failure kinds' texts (memory, resource, argument, not supported).
+struct ReservedTexts {
+  static constexpr unsigned kIds[] = {61473, 61474, 61475, 61477};
+  char text[std::size(kIds)][128] = {};
+
+  void Load() {
+    for (std::size_t i = 0; i < std::size(kIds); ++i) {
+      try {
+        std::string s = LoadProductString(kIds[i]);
+        std::size_t n = s.size() < sizeof text[i] - 1 ? s.size() : sizeof text[i] - 1;
+        std::memcpy(text[i], s.data(), n);
+        text[i][n] = '\0';
+      } catch (...) {
+        text[i][0] = '\0';
+      }
+    }
+  }
+  const char* For(unsigned id) const {
+    for (std::size_t i = 0; i < std::size(kIds); ++i)
+      if (kIds[i] == id) return text[i];
+    return "";
+  }
+};
+
+ReservedTexts& Reserved() {
+  static ReservedTexts texts = [] {
+    ReservedTexts t;
+    t.Load();
+    return t;
+  }();
+  return texts;
+}
+
+// Loaded while the program starts, when memory is still there.
+[[maybe_unused]] const ReservedTexts& kWarmTexts = Reserved();
+
+}  // namespace
+
+TextSource SetTextSource(const TextSource& source) {
+  const TextSource before = g_source;
+  // Every Windows application object gives the same source; the texts stay as loaded.
+  if (source.product_string == before.product_string &&
+      source.system_message == before.system_message) {
+    return before;
+  }
+  g_source = source;
+  Reserved().Load();
+  return before;
+}
 
 std::string LoadProductString(unsigned id) {
   std::string text;
-  if (!platform::LoadResourceString(id, &text)) text.clear();
+  if (!g_source.product_string(id, &text)) text.clear();
+  return text;
+}
+
+const char* ReservedProductString(unsigned id) { return Reserved().For(id); }
+
+std::string SystemMessage(long code) {
+  std::string text;
+  if (g_source.system_message == nullptr || !g_source.system_message(code, &text)) text.clear();
   return text;
 }
 

@@ -5,9 +5,30 @@
 
 namespace gorvane {
 
-// The text of string `id` in the encoding this build shows to users
-// (UTF-8 on POSIX, the ANSI code page on Windows); "" when the table has none.
+// Where the product's texts come from. A program that shows other texts than the ones
+// compiled in here (UTF-8) gives its own source while it starts: the Windows program
+// reads its resources, in the ANSI code page.
+struct TextSource {
+  // String `id` of the product's table; false when it has none.
+  bool (*product_string)(unsigned id, std::string* text);
+  // The system's message text for a status code; false when it has none.
+  bool (*system_message)(long code, std::string* text);
+};
+
+// Takes the texts from `source` from now on, and answers the source it replaces.
+// Called before any thread may fail.
+TextSource SetTextSource(const TextSource& source);
+
+// The text of string `id` in the encoding this build shows to users; "" when the
+// table has none.
 std::string LoadProductString(unsigned id);
+
+// The text of a failure that must be told when no memory is left, from storage of
+// its own filled ahead; "" for any other string.
+const char* ReservedProductString(unsigned id);
+
+// The system's message text for a status code, or "" when it has none.
+std::string SystemMessage(long code);
 
 // Replaces every "%1" in `pattern` by `arg`.
 std::string FormatMessage1(const std::string& pattern, const std::string& arg);

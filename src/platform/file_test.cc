@@ -249,18 +249,19 @@ TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
 }
 
 TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
-  // 0x81 0x41 is one GBK character whose trail byte looks like 'A'.
-  EXPECT_EQ(LowerCasePath("D\xD6\xD0/A\x81\x41.C", 936), "d\xD6\xD0/a\x81\x41.c");
-  EXPECT_EQ(LowerCasePath("A\x81\x41.C", 1252), "a\x81\x61.c");
-  EXPECT_EQ(LowerCasePath("X\x81", 936), "x\x81");
+  // GBK's lead bytes; 0x81 0x41 is one character whose trail byte looks like 'A'.
+  bool gbk_lead[256] = {};
+  for (int b = 0x81; b <= 0xFE; ++b) gbk_lead[b] = true;
+  EXPECT_EQ(LowerCasePath("D\xD6\xD0/A\x81\x41.C", 936, gbk_lead), "d\xD6\xD0/a\x81\x41.c");
+  EXPECT_EQ(LowerCasePath("A\x81\x41.C", 1252, nullptr), "a\x81\x61.c");
+  EXPECT_EQ(LowerCasePath("X\x81", 936, gbk_lead), "x\x81");
 }
 
 TEST(Text, ProductStringsAndSystemMessages) {
-  std::string text;
-  ASSERT_TRUE(LoadResourceString(61858, &text));
-  EXPECT_EQ(text, "没有找到 %1。");
-  EXPECT_FALSE(LoadResourceString(1, &text));
-  EXPECT_FALSE(SystemMessageText(0x80070005L, &text));
+  InstallSystemTexts();
+  EXPECT_EQ(LoadProductString(61858), "没有找到 %1。");
+  EXPECT_EQ(LoadProductString(1), "");
+  EXPECT_EQ(SystemMessage(0x80070005L), "");
   EXPECT_EQ(SystemAnsiCodePage(), 936u);
 }
 

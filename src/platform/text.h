@@ -5,19 +5,18 @@
 
 namespace gorvane::platform {
 
-// String `id` of the product's string table, in the encoding users see
-// (UTF-8 on POSIX, the ANSI code page on Windows). False when there is none.
-bool LoadResourceString(unsigned id, std::string* text);
-
-// The system's message text for a status code, trimmed. False when it has none.
-bool SystemMessageText(long code, std::string* text);
+// Gives the failure texts the system's sources: on Windows the string table in the
+// program's resources (in the ANSI code page) and the system's message table; on
+// POSIX the texts compiled into errors/ already are the ones users read.
+void InstallSystemTexts();
 
 // Lower-cases a path in the multibyte sense of the ANSI code page `codepage`:
-// double-byte characters are stepped over whole, single bytes A-Z become a-z
-// (on Windows, by the system's own mapping).
-std::string LowerCasePath(const std::string& path, unsigned codepage);
+// double-byte characters are stepped over whole, single bytes A-Z become a-z.
+// On Windows the system's own tables for `codepage` decide; elsewhere `lead_bytes`
+// (256 entries, null for a single-byte code page) tells which bytes open a character.
+std::string LowerCasePath(const std::string& path, unsigned codepage, const bool* lead_bytes);
 
-// A UTF-8 text in the encoding users see (as LoadResourceString gives it).
+// A UTF-8 text in the encoding users see (as the installed texts give it).
 std::string UserTextFromUtf8(const std::string& utf8);
 
 }  // namespace gorvane::platform

@@ -2,7 +2,10 @@
 
 #include "platform/text.h"
 
+#include "errors/string_table.h"
+
 namespace gorvane::platform {
+namespace {
 
 bool LoadResourceString(unsigned id, std::string* text) {
   char buffer[1024];
@@ -22,7 +25,11 @@ bool SystemMessageText(long code, std::string* text) {
   return true;
 }
 
-std::string LowerCasePath(const std::string& path, unsigned codepage) {
+}  // namespace
+
+void InstallSystemTexts() { SetTextSource({LoadResourceString, SystemMessageText}); }
+
+std::string LowerCasePath(const std::string& path, unsigned codepage, const bool* /*lead_bytes*/) {
   std::string out = path;
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (::IsDBCSLeadByteEx(codepage, static_cast<BYTE>(out[i])) && i + 1 < out.size()) {

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "cleaner/temp_name.h"
+#include "cleaner/dbcs.h"
 #include "platform/text.h"
+#include "rewrite/temp_name.h"
 
 namespace gorvane {
 namespace {
@@ -18,7 +19,9 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 
 FileAction DecideFile(std::string_view name, const CleanOptions& options, unsigned ansi_codepage) {
   if (IsCleanerTempName(name)) return FileAction::kStaleTemporary;
-  const std::string lower = platform::LowerCasePath(std::string(name), ansi_codepage);
+  const DbcsTable* dbcs = DbcsTableFor(ansi_codepage);
+  const std::string lower =
+      platform::LowerCasePath(std::string(name), ansi_codepage, dbcs != nullptr ? dbcs->lead : nullptr);
   if (EndsWith(lower, ".c") || EndsWith(lower, ".cpp")) return FileAction::kClean;
   if (options.m_bIncludeHeaders && (EndsWith(lower, ".h") || EndsWith(lower, ".hpp"))) {
     return FileAction::kClean;

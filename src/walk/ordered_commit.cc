@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "errors/failure.h"
+#include "errors/failure_text.h"
 #include "platform/file_system.h"
-#include "walk/failure_text.h"
 
 namespace gorvane {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "cleaner/source_file.h"
+#include "rewrite/source_file.h"
 #include "walk/process_folder.h"
 
 namespace gorvane {

@@ -14,10 +14,10 @@
 #include <tuple>
 
 #include "cleaner/clean_text.h"
-#include "cleaner/temp_name.h"
 #include "errors/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/scratch_folder.h"
+#include "rewrite/temp_name.h"
 #include "walk/process_folder.h"
 
 namespace gorvane {

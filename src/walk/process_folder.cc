@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "errors/failure.h"
+#include "errors/failure_text.h"
 #include "platform/open_file_limit.h"
-#include "walk/failure_text.h"
 #include "walk/ordered_commit.h"
 #include "walk/tree_walker.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cleaner/clean_options.h"
-#include "cleaner/source_file.h"
+#include "rewrite/source_file.h"
 #include "walk/thread_starter.h"
 
 namespace gorvane {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "errors/failure_text.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
-#include "walk/failure_text.h"
 #include "walk/file_decision.h"
 #include "walk/visited_folders.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cleaner/clean_options.h"
-#include "cleaner/source_file.h"
+#include "rewrite/source_file.h"
 #include "walk/process_folder.h"
 
 namespace gorvane {

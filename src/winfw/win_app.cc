@@ -3,6 +3,7 @@
 #include "errors/failure.h"
 #include "errors/string_table.h"
 #include "platform/path_separator.h"
+#include "platform/text.h"
 #include "winfw/guard.h"
 #include "winfw/report.h"
 
@@ -28,6 +29,7 @@ std::string ExecutableBaseName() {
 
 CWinApp::CWinApp(const char* app_name) {
   g_app = this;
+  platform::InstallSystemTexts();
   if (app_name != nullptr) m_strAppName = app_name;
 }
 

@@ -1,4 +1,4 @@
-#include "cleaner/source_file.h"
+#include "rewrite/source_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 
 #include "cleaner/clean_text.h"
-#include "cleaner/source_file_fixture.h"
-#include "cleaner/temp_name.h"
 #include "platform/faulty_file_system.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "rewrite/source_file_fixture.h"
+#include "rewrite/temp_name.h"
 
 namespace gorvane {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cleaner/temp_name.h"
 #include "platform/scratch_folder.h"
+#include "rewrite/temp_name.h"
 
 namespace gorvane::testing {
 

@@ -1,4 +1,4 @@
-#include "cleaner/source_file.h"
+#include "rewrite/source_file.h"
 
 #include <algorithm>
 #include <memory>
@@ -9,10 +9,10 @@
 #include "cleaner/dbcs.h"
 #include "cleaner/encoding_probe.h"
 #include "cleaner/out_buffer.h"
-#include "cleaner/temp_name.h"
 #include "cleaner/text_cleaner.h"
 #include "errors/failure.h"
 #include "platform/file.h"
+#include "rewrite/temp_name.h"
 
 namespace gorvane {
 

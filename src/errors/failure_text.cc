@@ -1,4 +1,4 @@
-#include "walk/failure_text.h"
+#include "errors/failure_text.h"
 
 #include <new>
 

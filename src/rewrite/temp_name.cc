@@ -1,4 +1,4 @@
-#include "cleaner/temp_name.h"
+#include "rewrite/temp_name.h"
 
 #include <atomic>
 #include <cstdint>

@@ -15,9 +15,9 @@
 #include <span>
 
 #include "cleaner/clean_text.h"
-#include "cleaner/source_file.h"
-#include "cleaner/source_file_fixture.h"
 #include "platform/file.h"
+#include "rewrite/source_file.h"
+#include "rewrite/source_file_fixture.h"
 
 namespace gorvane {
 namespace {
