@@ -24,7 +24,7 @@ class TextCleaner {
   // the cleaner needs bytes again that went by with earlier buffers: a block comment
   // left open at the end, or a line comment that stays as it stands. The caller then
   // feeds the text again from replay_from() to its end and calls Finish again, until
-  // it returns true.
+  // it returns true; FinishCleaning below does that.
   bool Finish(OutBuffer& out);
   std::uint64_t replay_from() const { return replay_from_; }
   // Whether the output differs from the input so far.
@@ -154,5 +154,12 @@ class TextCleaner {
   bool gap_ = false;             // a removed comment had a non-blank on its left
   std::uint64_t pending_spaces_ = 0;
 };
+
+// Ends a cleaning after the last Feed: `feed_from(offset)` feeds the text again from
+// `offset` to its end, as often as the cleaner needs bytes that went by before.
+template <class FeedFrom>
+void FinishCleaning(TextCleaner& cleaner, OutBuffer& out, FeedFrom&& feed_from) {
+  while (!cleaner.Finish(out)) feed_from(cleaner.replay_from());
+}
 
 }  // namespace gorvane
