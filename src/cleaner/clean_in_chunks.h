@@ -33,12 +33,13 @@ inline std::string CleanInChunks(std::string_view text, const CleanOptions& opti
                           std::size_t chunk) {
   TextCleaner cleaner(options, dbcs);
   StringOut out;
-  auto feed = [&](std::string_view part) {
+  auto feed_from = [&](std::uint64_t offset) {
+    const std::string_view part = text.substr(static_cast<std::size_t>(offset));
     for (std::size_t i = 0; i < part.size(); i += chunk)
       cleaner.Feed(part.data() + i, std::min(chunk, part.size() - i), out);
   };
-  feed(text);
-  while (!cleaner.Finish(out)) feed(text.substr(cleaner.replay_from()));
+  feed_from(0);
+  FinishCleaning(cleaner, out, feed_from);
   return out.Take();
 }
 

@@ -3,24 +3,15 @@
 // the C token stream (comments count as blanks) and the directive lines.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "cleaner/clean_text.h"
-#include "cleaner/clean_in_chunks.h"
-#include "cleaner/reference_tokenizer.h"
-#include "cleaner/text_cleaner.h"
+#include "cleaner/clean_invariants.h"
 
 namespace gorvane {
 namespace {
 
-using test_support::Token;
-using test_support::Tokenizer;
-using test_support::CleanInChunks;
-
+using test_support::Shown;
 
 // ---------------------------------------------------------------------------
 // Generated texts, built from fragments that meet at every awkward boundary.
@@ -49,40 +40,9 @@ std::string RandomText(std::mt19937& rng) {
   return text;
 }
 
-const DbcsTable* DbcsFor(std::string_view text) {
-  return DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(936);
-}
-
-std::string Shown(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
 void CheckProperties(const std::string& text, const CleanOptions& options) {
-  const DbcsTable* dbcs = DbcsFor(text);
-  const std::string once = CleanInChunks(text, options, dbcs, text.size() + 1);
-  ASSERT_LE(once.size(), text.size());
-  for (std::size_t chunk : {1, 2, 3, 7, 4096, 1024576})
-    ASSERT_EQ(CleanInChunks(text, options, dbcs, chunk), once) << "chunk " << chunk;
-  ASSERT_EQ(CleanInChunks(once, options, dbcs, once.size() + 1), once) << "second cleaning";
-  const std::vector<Token> before = Tokenizer(text, dbcs).Run(), after = Tokenizer(once, dbcs).Run();
-  for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
-    const Token none{"(none)", -2};
-    const Token& b = i < before.size() ? before[i] : none;
-    const Token& a = i < after.size() ? after[i] : none;
-    ASSERT_TRUE(a == b) << "token " << i << ": \"" << Shown(b.text) << "\" in directive " << b.directive
-                        << " became \"" << Shown(a.text) << "\" in directive " << a.directive
-                        << "; cleaned text \"" << Shown(once) << "\"";
-  }
+  const std::string broken = test_support::BrokenInvariant(text, options, 936, {1, 2, 3, 7, 4096, 1024576});
+  ASSERT_TRUE(broken.empty()) << broken;
 }
 
 TEST(CleanProperties, HoldForGeneratedTexts) {

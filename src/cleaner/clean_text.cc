@@ -30,11 +30,12 @@ std::string CleanText(std::string_view text, const CleanOptions& options, unsign
   std::string result(text.size(), '\0');
   FixedOut out(result.data(), result.data() + result.size());
   TextCleaner cleaner(options, dbcs);
-  cleaner.Feed(text.data(), text.size(), out);
-  while (!cleaner.Finish(out)) {
-    const std::string_view rest = text.substr(cleaner.replay_from());
+  auto feed_from = [&](std::uint64_t offset) {
+    const std::string_view rest = text.substr(static_cast<std::size_t>(offset));
     cleaner.Feed(rest.data(), rest.size(), out);
-  }
+  };
+  feed_from(0);
+  FinishCleaning(cleaner, out, feed_from);
   result.resize(out.pending());
   return result;
 }

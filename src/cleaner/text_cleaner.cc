@@ -3,11 +3,10 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "cleaner/stop_scanner.h"
 
 namespace gorvane {
 
@@ -44,120 +43,17 @@ enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, 
 
 enum class TextCleaner::Last : std::uint8_t { kStart, kSpace, kLineEnd, kSplice, kCode, kComma, kLiteral };
 
+// How the bytes of a block comment so far end, for a '/' that may follow: in a '*'
+// with whole line splices behind it, in that and a '\\', in that and a '\\' CR.
+enum class TextCleaner::StarEnd : std::uint8_t { kOther, kStar, kStarBackslash, kStarBackslashCR };
+
+// How the bytes of a comment line so far end: in a backslash (a splice if the line
+// end comes next), in a backslash and blanks (a splice to GCC and Clang only).
+enum class TextCleaner::CommentTail : std::uint8_t { kOther, kBackslash, kBackslashBlanks };
+
 // "#define NAME" on the output side: at the start of a line, after a '%', after the
 // '#' (or "%:"), inside "define", after it, inside the name.
 enum class TextCleaner::Define : std::uint8_t { kNone, kLineStart, kPercent, kHash, kDefine1 /* ...kDefine1 + 6 */, kAfterDefine = kDefine1 + 7, kName };
-
-// Finds the next byte that the current state must look at; every other byte is
-// copied or skipped in bulk.
-struct TextCleaner::Scanner {
-  bool table[256] = {};
-  int count = 0;
-  bool high = false;  // every byte from 0x80 on stops the scan
-
-#if defined(__SSE2__)
-  __m128i want[12];
-#endif
-
-  void Add(unsigned char c) {
-    table[c] = true;
-#if defined(__SSE2__)
-    want[count] = _mm_set1_epi8(static_cast<char>(c));
-#endif
-    ++count;
-  }
-  void AddHigh() {
-    high = true;
-    for (int c = 0x80; c < 0x100; ++c) table[c] = true;
-  }
-
-  template <int N>
-  [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
-#if defined(__SSE2__)
-    return FindN<N>(p, end);
-#else
-    while (p < end && !table[*p]) ++p;
-    return p;
-#endif
-  }
-
-#if defined(__SSE2__)
-  // Stop bytes among the 64 bytes at p, one bit each.
-  template <std::size_t... I>
-  [[gnu::always_inline]] std::uint64_t Mask64(const unsigned char* p, std::index_sequence<I...>) const {
-    const __m128i high_mask = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
-    const __m128i w[] = {want[I]...};
-    std::uint64_t bits = 0;
-    for (int b = 0; b < 4; ++b) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
-      const __m128i hit = _mm_or_si128(_mm_and_si128(x, high_mask), (... | _mm_cmpeq_epi8(x, w[I])));
-      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * b);
-    }
-    return bits;
-  }
-#endif
-
-  // Finds stops in code, where they come every few bytes: each 64-byte block is
-  // classified once and its stops are then taken one by one from the bit mask.
-  template <int N>
-  class BlockFinder {
-   public:
-    explicit BlockFinder(const Scanner& scan) : scan_(scan) {}
-    [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
-#if defined(__SSE2__)
-      for (;;) {
-        // As integers: block_ is null before the first block.
-        if (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_) < 64) {
-          const std::uint64_t rest = bits_ >> (p - block_);
-          if (rest != 0) return p + __builtin_ctzll(rest);
-          p = block_ + 64;
-        }
-        if (end - p < 64) break;
-        block_ = p;
-        bits_ = scan_.Mask64(p, std::make_index_sequence<N>{});
-      }
-#endif
-      return scan_.Find<N>(p, end);
-    }
-
-    // The next stop at or after p in text where a lone space between two other
-    // bytes stays whatever the options: such a space is passed over, so that it is
-    // written with the run around it. `p` must not be a stop itself.
-    [[gnu::always_inline]] const unsigned char* NextStop(const unsigned char* p, const unsigned char* end) {
-      const unsigned char* q = Find(p, end);
-      while (q > p && q + 1 < end && *q == ' ' && !scan_.table[q[1]]) q = Find(q + 1, end);
-      return q;
-    }
-
-   private:
-    const Scanner& scan_;
-    const unsigned char* block_ = nullptr;
-    std::uint64_t bits_ = 0;
-  };
-
-#if defined(__SSE2__)
-  template <int N>
-  [[gnu::always_inline]] const unsigned char* FindN(const unsigned char* p, const unsigned char* end) const {
-    return FindUnrolled(p, end, std::make_index_sequence<N>{});
-  }
-
-  template <std::size_t... I>
-  [[gnu::always_inline]] const unsigned char* FindUnrolled(const unsigned char* p, const unsigned char* end,
-                                                          std::index_sequence<I...>) const {
-    const __m128i high_mask = high ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
-    const __m128i w[] = {want[I]...};
-    while (end - p >= 16) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i hit = _mm_or_si128(_mm_and_si128(x, high_mask), (... | _mm_cmpeq_epi8(x, w[I])));
-      const int mask = _mm_movemask_epi8(hit);
-      if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-      p += 16;
-    }
-    while (p < end && !table[*p]) ++p;
-    return p;
-  }
-#endif
-};
 
 namespace {
 
@@ -187,43 +83,41 @@ constexpr auto kEndsWord = [] {
   return t;
 }();
 
-// A block comment also ends at a '*' and a '/' with line splices between them. These
-// look backwards from `at` over the bytes from `from` on; `carried` tells how the
-// bytes before `from` ended: 1 in a '*' with whole splices behind it, 2 in that and a
-// '\\', 3 in that and a '\\' CR, 0 in anything else. The byte at `at` is no LF, so a
-// CR right before it is a line end of its own.
-bool StarThenSplices(const unsigned char* from, const unsigned char* at, int carried) {
-  const unsigned char* k = at;
-  for (;;) {
-    if (k == from) return carried == 1 || carried == 3;
-    if (k[-1] == '*') return true;
-    if (k[-1] == '\r') {
-      if (k - 1 == from) return carried == 2;
-      if (k[-2] != '\\') return false;
-      k -= 2;
-      continue;
-    }
-    if (k[-1] != '\n') return false;
-    if (k - 1 == from) return carried == 2 || carried == 3;
-    if (k[-2] == '\\') {
-      k -= 2;
-      continue;
-    }
-    if (k[-2] != '\r') return false;
-    if (k - 2 == from) return carried == 2;
-    if (k[-3] != '\\') return false;
-    k -= 3;
-  }
-}
+// The bytes each state stops at. The scans are unrolled for the number of stop bytes,
+// and the SIMD path compares only as many as it was unrolled for: the counts below
+// name the instances, so a byte added to a set moves its instance with it.
+constexpr Byte kCodeStops[] = {'/', '"', '\'', '\t'};
+// ... where blanks and line ends may change, or a removed comment could leave a
+// backslash before a line end.
+constexpr Byte kCodeSpacingStops[] = {' ', '\r', '\n', '\\'};
+constexpr Byte kCommentStops[] = {'/', '\t'};  // in a kept block comment
+constexpr Byte kCommentSpacingStops[] = {' ', '\r', '\n'};
+constexpr Byte kDoubleQuotedStops[] = {'"', '\\', '\r', '\n'};
+constexpr Byte kSingleQuotedStops[] = {'\'', '\\', '\r', '\n'};
+constexpr Byte kLineCommentStops[] = {'\r', '\n'};
+// With extra spaces, ',' joins the code and comment sets.
+constexpr int kCodeFew = static_cast<int>(std::size(kCodeStops));
+constexpr int kCodeMore = kCodeFew + static_cast<int>(std::size(kCodeSpacingStops));
+constexpr int kCodeMost = kCodeMore + 1;
+constexpr int kCommentFew = static_cast<int>(std::size(kCommentStops));
+constexpr int kCommentMore = kCommentFew + static_cast<int>(std::size(kCommentSpacingStops));
+constexpr int kCommentMost = kCommentMore + 1;
+constexpr int kQuotedStops = static_cast<int>(std::size(kDoubleQuotedStops));
+constexpr int kLineStops = static_cast<int>(std::size(kLineCommentStops));
+static_assert(kCodeMost <= StopScanner::kMaxStops && kCommentMost <= StopScanner::kMaxStops,
+              "the SIMD scan would skip the stop bytes past kMaxStops");
+static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
 
-int StarTail(const unsigned char* from, const unsigned char* end, int carried) {
-  if (end == from) return carried;
-  if (end[-1] == '\\') return StarThenSplices(from, end - 1, carried) ? 2 : 0;
-  if (end[-1] == '\r') {
-    if (end - 1 == from) return carried == 2 ? 3 : 0;
-    return end[-2] == '\\' && StarThenSplices(from, end - 2, carried) ? 3 : 0;
-  }
-  return StarThenSplices(from, end, carried) ? 1 : 0;
+// The next stop at or after p, in code or a kept comment. A lone space between two
+// bytes that are no stops stays whatever the options (no line end, comma or
+// backslash beside it), so it is passed over and written with the run around it.
+// `p` must not be a stop itself.
+template <int N>
+[[gnu::always_inline]] inline const Byte* NextStop(StopScanner::BlockFinder<N>& finder, const Byte* p,
+                                                   const Byte* end) {
+  const Byte* q = finder.Find(p, end);
+  while (q > p && q + 1 < end && *q == ' ' && !finder.scanner().Stops(q[1])) q = finder.Find(q + 1, end);
+  return q;
 }
 
 }  // namespace
@@ -240,30 +134,26 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       last_(Last::kStart),
       define_(Define::kNone) {
   // A few fixed scanner sets, chosen once per option set and encoding.
-  static Scanner sets[2][2][2][2][5];
+  static StopScanner sets[2][2][2][2][5];
   static bool built = [] {
     for (int blk = 0; blk < 2; ++blk)
       for (int pend = 0; pend < 2; ++pend)
         for (int ext = 0; ext < 2; ++ext)
           for (int high = 0; high < 2; ++high) {
-            Scanner* s = sets[blk][pend][ext][high];
-            // Code.
-            for (Byte c : {'/', '"', '\'', '\t'}) s[0].Add(c);
+            StopScanner* s = sets[blk][pend][ext][high];
+            for (Byte c : kCodeStops) s[0].Add(c);
             if (blk || pend) {
-              for (Byte c : {' ', '\r', '\n', '\\'}) s[0].Add(c);
+              for (Byte c : kCodeSpacingStops) s[0].Add(c);
             }
             if (ext) s[0].Add(',');
-            // Kept block comments.
-            for (Byte c : {'/', '\t'}) s[1].Add(c);
+            for (Byte c : kCommentStops) s[1].Add(c);
             if (pend) {
-              for (Byte c : {' ', '\r', '\n'}) s[1].Add(c);
+              for (Byte c : kCommentSpacingStops) s[1].Add(c);
             }
             if (ext) s[1].Add(',');
-            // String and character literals.
-            for (Byte c : {'"', '\\', '\r', '\n'}) s[2].Add(c);
-            for (Byte c : {'\'', '\\', '\r', '\n'}) s[3].Add(c);
-            // Line comments.
-            for (Byte c : {'\r', '\n'}) s[4].Add(c);
+            for (Byte c : kDoubleQuotedStops) s[2].Add(c);
+            for (Byte c : kSingleQuotedStops) s[3].Add(c);
+            for (Byte c : kLineCommentStops) s[4].Add(c);
             if (high) {
               s[0].AddHigh();
               s[2].AddHigh();
@@ -273,21 +163,24 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     return true;
   }();
   (void)built;
-  Scanner* s = sets[block_][spaces_pending_][extra_][dbcs_ != nullptr];
+  StopScanner* s = sets[block_][spaces_pending_][extra_][dbcs_ != nullptr];
   code_scan_ = &s[0];
-  switch (code_scan_->count) {
-    case 4: code_run_ = &TextCleaner::CodeRunN<4>; break;
-    case 8: code_run_ = &TextCleaner::CodeRunN<8>; break;
-    default: code_run_ = &TextCleaner::CodeRunN<9>; break;
-  }
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
   squote_scan_ = &s[3];
   line_end_scan_ = &s[4];
-  switch (comment_scan_->count) {
-    case 2: kept_comment_run_ = &TextCleaner::KeptCommentRunN<2>; break;
-    case 5: kept_comment_run_ = &TextCleaner::KeptCommentRunN<5>; break;
-    default: kept_comment_run_ = &TextCleaner::KeptCommentRunN<6>; break;
+  // Extra spaces always make spaces wait, so a ',' comes only on top of the blanks.
+  switch (code_scan_->count()) {
+    case kCodeFew: code_run_ = &TextCleaner::CodeRunN<kCodeFew>; break;
+    case kCodeMore: code_run_ = &TextCleaner::CodeRunN<kCodeMore>; break;
+    case kCodeMost: code_run_ = &TextCleaner::CodeRunN<kCodeMost>; break;
+    default: __builtin_trap();  // a set no instance was made for
+  }
+  switch (comment_scan_->count()) {
+    case kCommentFew: kept_comment_run_ = &TextCleaner::KeptCommentRunN<kCommentFew>; break;
+    case kCommentMore: kept_comment_run_ = &TextCleaner::KeptCommentRunN<kCommentMore>; break;
+    case kCommentMost: kept_comment_run_ = &TextCleaner::KeptCommentRunN<kCommentMost>; break;
+    default: __builtin_trap();
   }
 }
 
@@ -587,9 +480,9 @@ const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, Ou
 template <int N>
 const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
-  Scanner::BlockFinder<N> finder(*code_scan_);
+  StopScanner::BlockFinder<N> finder(*code_scan_);
   while (p < end) {
-    const Byte* q = finder.NextStop(p, end);
+    const Byte* q = NextStop(finder, p, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) return q;
     const Byte c = *q;
@@ -699,7 +592,7 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
       }
       if (c == '*') {
         lex_ = Lex::kBlock;
-        star_ = 0;
+        star_ = StarEnd::kOther;
         // Removed behind a backslash, it would leave the backslash before a line end.
         keep_comment_ = !block_ || solid_backslash_;
         if (keep_comment_) {
@@ -817,7 +710,8 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
 
     case Lex::kBlockCR:
       lex_ = Lex::kBlock;
-      star_ = star_ == 3 ? 1 : 0;  // a '*' and a spliced line: the comment may still close
+      // A '*' and a spliced line: the comment may still close.
+      star_ = star_ == StarEnd::kStarBackslashCR ? StarEnd::kStar : StarEnd::kOther;
       if (c == '\n') {
         LineEnd("\r\n", 2, SplicedHere(), out);
         return p + 1;
@@ -889,7 +783,50 @@ const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBu
 }
 
 // ---------------------------------------------------------------------------
-// Comments.
+// Block comments.
+
+// A block comment also ends at a '*' and a '/' with line splices between them. This
+// looks backwards from `at` over the bytes from `from` on, the bytes before `from`
+// having ended as `carried` says. The byte at `at` is no LF, so a CR right before it
+// is a line end of its own.
+bool TextCleaner::StarThenSplices(const Byte* from, const Byte* at, StarEnd carried) {
+  const Byte* k = at;
+  for (;;) {
+    if (k == from) return carried == StarEnd::kStar || carried == StarEnd::kStarBackslashCR;
+    if (k[-1] == '*') return true;
+    if (k[-1] == '\r') {
+      if (k - 1 == from) return carried == StarEnd::kStarBackslash;
+      if (k[-2] != '\\') return false;
+      k -= 2;
+      continue;
+    }
+    if (k[-1] != '\n') return false;
+    if (k - 1 == from) return carried == StarEnd::kStarBackslash || carried == StarEnd::kStarBackslashCR;
+    if (k[-2] == '\\') {
+      k -= 2;
+      continue;
+    }
+    if (k[-2] != '\r') return false;
+    if (k - 2 == from) return carried == StarEnd::kStarBackslash;
+    if (k[-3] != '\\') return false;
+    k -= 3;
+  }
+}
+
+// How the block comment bytes [from, end) end, those before `from` having ended as
+// `carried` says.
+TextCleaner::StarEnd TextCleaner::StarTail(const Byte* from, const Byte* end, StarEnd carried) {
+  if (end == from) return carried;
+  if (end[-1] == '\\') return StarThenSplices(from, end - 1, carried) ? StarEnd::kStarBackslash : StarEnd::kOther;
+  if (end[-1] == '\r') {
+    if (end - 1 == from) return carried == StarEnd::kStarBackslash ? StarEnd::kStarBackslashCR : StarEnd::kOther;
+    return end[-2] == '\\' && StarThenSplices(from, end - 2, carried) ? StarEnd::kStarBackslashCR : StarEnd::kOther;
+  }
+  return StarThenSplices(from, end, carried) ? StarEnd::kStar : StarEnd::kOther;
+}
+
+// ---------------------------------------------------------------------------
+// Line comments.
 
 bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
   if (dbcs_ == nullptr) return true;
@@ -899,15 +836,14 @@ bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
 }
 
 // How the bytes [from, at) of a comment line end, `from` being a character
-// boundary: 1 in a backslash, 2 in a backslash and blanks, 0 in anything else; the
-// bytes before `from` ended as line_tail_ says.
-int TextCleaner::LineTail(const Byte* from, const Byte* at) const {
+// boundary; the bytes before `from` ended as line_tail_ says.
+TextCleaner::CommentTail TextCleaner::LineTail(const Byte* from, const Byte* at) const {
   const Byte* k = at;
   while (k > from && IsBlank(k[-1])) --k;
   const bool blanks = k < at;
-  if (k == from) return line_tail_ != 0 && blanks ? 2 : line_tail_;
-  if (k[-1] != '\\' || !RealBackslash(from, k - 1)) return 0;
-  return blanks ? 2 : 1;
+  if (k == from) return line_tail_ != CommentTail::kOther && blanks ? CommentTail::kBackslashBlanks : line_tail_;
+  if (k[-1] != '\\' || !RealBackslash(from, k - 1)) return CommentTail::kOther;
+  return blanks ? CommentTail::kBackslashBlanks : CommentTail::kBackslash;
 }
 
 // Leaves lex_ and line_tail_ as the bytes [from, end) of a comment line, which hold
@@ -921,7 +857,7 @@ void TextCleaner::SettleLineTail(const Byte* from, const Byte* end) {
       if (dbcs_->lead[*p]) {
         if (p + 1 == end) {
           lex_ = Lex::kLineLead;
-          line_tail_ = 0;
+          line_tail_ = CommentTail::kOther;
           return;
         }
         p += dbcs_->trail[p[1]] ? 2 : 1;
@@ -930,7 +866,7 @@ void TextCleaner::SettleLineTail(const Byte* from, const Byte* end) {
       }
     }
   }
-  line_tail_ = static_cast<std::uint8_t>(LineTail(from, end));
+  line_tail_ = LineTail(from, end);
 }
 
 void TextCleaner::StartLineComment(std::uint64_t slash_at) {
@@ -939,14 +875,14 @@ void TextCleaner::StartLineComment(std::uint64_t slash_at) {
   line_pending_spaces_ = pending_spaces_;
   line_changed_ = changed_;
   line_keep_ = solid_backslash_;
-  line_tail_ = 0;
+  line_tail_ = CommentTail::kOther;
   RemovedLineComment();
 }
 
-bool TextCleaner::SettleLineComment(const Byte* at, int tail, OutBuffer& out) {
+bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out) {
   // A backslash and blanks before the line end splice the lines to GCC and Clang,
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
-  line_soft_splice_ = tail == 2;
+  line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
   if (!line_keep_ && !line_soft_splice_) return true;
   pending_spaces_ = line_pending_spaces_;
   changed_ = line_changed_;
@@ -991,11 +927,11 @@ const TextCleaner::Byte* TextCleaner::LineCommentRun(const Byte* p, const Byte* 
   switch (lex_) {
     case Lex::kLineLead:
       lex_ = Lex::kLine;
-      line_tail_ = 0;
+      line_tail_ = CommentTail::kOther;
       return dbcs_->trail[*p] ? p + 1 : p;
     case Lex::kLineBackslashCR:  // a splice; an LF here belongs to it
       lex_ = Lex::kLine;
-      line_tail_ = 0;
+      line_tail_ = CommentTail::kOther;
       return *p == '\n' ? p + 1 : p;
     case Lex::kLineCR:
       if (*p == '\n') {
@@ -1009,14 +945,14 @@ const TextCleaner::Byte* TextCleaner::LineCommentRun(const Byte* p, const Byte* 
   }
   const Byte* from = p;  // a character boundary
   for (;;) {
-    const Byte* q = line_end_scan_->Find<2>(p, end);
+    const Byte* q = line_end_scan_->Find<kLineStops>(p, end);
     if (q == end) {
       SettleLineTail(from, end);
       return end;
     }
-    const int tail = LineTail(from, q);
-    if (tail == 1) {  // the comment goes on in the next line
-      line_tail_ = 0;
+    const CommentTail tail = LineTail(from, q);
+    if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
+      line_tail_ = CommentTail::kOther;
       if (*q == '\r') {
         if (q + 1 == end) {
           lex_ = Lex::kLineBackslashCR;
@@ -1050,7 +986,7 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
     for (;;) {
       const Byte* slash = static_cast<const Byte*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
       if (slash == nullptr) {
-        star_ = static_cast<Byte>(StarTail(from, end, star_));
+        star_ = StarTail(from, end, star_);
         return end;
       }
       if (StarThenSplices(from, slash, star_)) {
@@ -1061,7 +997,7 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
       }
       p = slash + 1;
       if (p == end) {
-        star_ = 0;
+        star_ = StarEnd::kOther;
         return end;
       }
     }
@@ -1073,12 +1009,12 @@ const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte*
 template <int N>
 const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   const Byte* const from = p;
-  Scanner::BlockFinder<N> finder(*comment_scan_);
+  StopScanner::BlockFinder<N> finder(*comment_scan_);
   for (;;) {
-    const Byte* q = finder.NextStop(p, end);
+    const Byte* q = NextStop(finder, p, end);
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) {
-      star_ = static_cast<Byte>(StarTail(from, end, star_));
+      star_ = StarTail(from, end, star_);
       return end;
     }
     const Byte c = *q;
@@ -1103,7 +1039,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         break;
       }
       case '\r':
-        star_ = static_cast<Byte>(StarTail(from, q + 1, star_));
+        star_ = StarTail(from, q + 1, star_);
         lex_ = Lex::kBlockCR;
         return q + 1;
       case '\n':
@@ -1118,7 +1054,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
     }
     p = q + 1;
     if (p == end) {
-      star_ = static_cast<Byte>(StarTail(from, end, star_));
+      star_ = StarTail(from, end, star_);
       return end;
     }
   }
@@ -1128,8 +1064,8 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
 // Literals.
 
 const TextCleaner::Byte* TextCleaner::QuotedRun(const Byte* p, const Byte* end, OutBuffer& out) {
-  const Scanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
-  const Byte* q = scan->Find<4>(p, end);  // the quote, '\\', CR and LF
+  const StopScanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
+  const Byte* q = scan->Find<kQuotedStops>(p, end);
   if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
   if (q == end) return q;
   const Byte c = *q;
@@ -1202,7 +1138,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
       LineEnd("\r", 1, false, out);
       break;
     case Lex::kBlockCR:
-      star_ = 0;
+      star_ = StarEnd::kOther;
       LineEnd("\r", 1, SplicedHere(), out);
       break;
     case Lex::kLineCR:
@@ -1239,7 +1175,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         pending_spaces_ = at_comment_.pending_spaces;
         CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         keep_comment_ = true;
-        star_ = 0;
+        star_ = StarEnd::kOther;
         replay_from_ = consumed_ = comment_body_;
         return false;
       }

@@ -12,6 +12,8 @@
 
 namespace gorvane {
 
+class StopScanner;
+
 class TextCleaner {
  public:
   // `dbcs` is nullptr for UTF-8 and single-byte text.
@@ -22,7 +24,7 @@ class TextCleaner {
   // the cleaner needs bytes again that went by with earlier buffers: a block comment
   // left open at the end, or a line comment that stays as it stands. The caller then
   // feeds the text again from replay_from() to its end and calls Finish again, until
-  // it returns true.
+  // it returns true; FinishCleaning below does that.
   bool Finish(OutBuffer& out);
   std::uint64_t replay_from() const { return replay_from_; }
   // Where replay_from() could point if the text ended now or later: just behind the
@@ -42,8 +44,9 @@ class TextCleaner {
   enum class Word : std::uint8_t;
   // The kind of the last thing written, for the whitespace rules.
   enum class Last : std::uint8_t;
+  enum class StarEnd : std::uint8_t;
+  enum class CommentTail : std::uint8_t;
 
-  struct Scanner;
   // Where a "#define NAME" stands, to keep the blank behind the name.
   enum class Define : std::uint8_t;
   struct OutState {
@@ -61,6 +64,8 @@ class TextCleaner {
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
   const Byte* LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
+  static bool StarThenSplices(const Byte* from, const Byte* at, StarEnd carried);
+  static StarEnd StarTail(const Byte* from, const Byte* end, StarEnd carried);
   const Byte* BlockCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* QuotedRun(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RawBodyRun(const Byte* p, const Byte* end, OutBuffer& out);
@@ -69,12 +74,12 @@ class TextCleaner {
   void StartLineComment(std::uint64_t slash_at);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
-  bool SettleLineComment(const Byte* at, int tail, OutBuffer& out);
+  bool SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out);
   void EndLineComment(const char* line_end, std::size_t n, OutBuffer& out);
   const Byte* KeptLineRun(const Byte* p, const Byte* end, OutBuffer& out);
   void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out);
   bool RealBackslash(const Byte* from, const Byte* at) const;
-  int LineTail(const Byte* from, const Byte* at) const;
+  CommentTail LineTail(const Byte* from, const Byte* at) const;
   void SettleLineTail(const Byte* from, const Byte* end);
   void UpdateWord(const Byte* from, const Byte* to);
   void StepWord(Byte c);
@@ -97,11 +102,11 @@ class TextCleaner {
   bool block_ = false, blank_ = false, extra_ = false;
   bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
-  const Scanner* code_scan_;
-  const Scanner* comment_scan_;
-  const Scanner* dquote_scan_;
-  const Scanner* squote_scan_;
-  const Scanner* line_end_scan_;
+  const StopScanner* code_scan_;
+  const StopScanner* comment_scan_;
+  const StopScanner* dquote_scan_;
+  const StopScanner* squote_scan_;
+  const StopScanner* line_end_scan_;
 
   bool changed_ = false;
   std::uint64_t consumed_ = 0;  // bytes fed before the current buffer
@@ -118,9 +123,7 @@ class TextCleaner {
   // It stays as it stands: it follows a backslash, so that removing it would leave
   // a backslash before the line end.
   bool line_keep_ = false;
-  // How the bytes of its current line so far end: 1 in a backslash, 2 in a
-  // backslash and blanks, 0 in anything else.
-  std::uint8_t line_tail_ = 0;
+  CommentTail line_tail_{};  // how the bytes of its current line so far end
   bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
   std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
 
@@ -128,7 +131,7 @@ class TextCleaner {
   Lex lex_;
   Byte lead_ = 0;   // a double-byte lead waiting for its trail
   Byte quote_ = 0;  // '"' or '\'' inside a string or character literal
-  Byte star_ = 0;   // how a block comment's bytes so far end, for a closing '/'
+  StarEnd star_{};  // how a block comment's bytes so far end, for a closing '/'
   char delim_[16];  // raw string delimiter
   std::uint8_t delim_len_ = 0;
   int raw_match_ = -1;  // delimiter bytes matched after ')' in a raw string body; -1: none
@@ -157,5 +160,12 @@ class TextCleaner {
   bool gap_ = false;             // a removed comment had a non-blank on its left
   std::uint64_t pending_spaces_ = 0;
 };
+
+// Ends a cleaning after the last Feed: `feed_from(offset)` feeds the text again from
+// `offset` to its end, as often as the cleaner needs bytes that went by before.
+template <class FeedFrom>
+void FinishCleaning(TextCleaner& cleaner, OutBuffer& out, FeedFrom&& feed_from) {
+  while (!cleaner.Finish(out)) feed_from(cleaner.replay_from());
+}
 
 }  // namespace gorvane

@@ -121,9 +121,11 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   probe.Finish();
   if (utf8 && !LooksUtf8(probe)) return PassEnd::kNotUtf8;
   // A block comment left open at the end stays; the cleaner has its bytes read again.
-  while (cleaner && !cleaner->Finish(out)) {
-    impl.original.Seek(cleaner->replay_from());
-    while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) cleaner->Feed(in.data(), n, out);
+  if (cleaner) {
+    FinishCleaning(*cleaner, out, [&](std::uint64_t offset) {
+      impl.original.Seek(offset);
+      while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) cleaner->Feed(in.data(), n, out);
+    });
   }
 
   report->bytes_before = bytes_read;

@@ -1,0 +1,63 @@
+// For tests and the fuzz target: what must hold for any text. The result is never
+// longer, is the same whatever the chunk size and through CleanText, is stable under
+// a second cleaning, and keeps the C token stream (comments count as blanks) and the
+// directive lines.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleaner/clean_in_chunks.h"
+#include "cleaner/clean_text.h"
+#include "cleaner/reference_tokenizer.h"
+
+namespace gorvane::test_support {
+
+// Printable ASCII as it is, every other byte as \xNN.
+inline std::string Shown(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// Empty when every invariant holds for `text`, else what broke. `codepage` is the
+// ANSI code page for text that is no UTF-8; `chunks` are the piece sizes to feed.
+inline std::string BrokenInvariant(std::string_view text, const CleanOptions& options, unsigned codepage,
+                                   std::initializer_list<std::size_t> chunks) {
+  const DbcsTable* dbcs = DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(codepage);
+  const std::string once = CleanInChunks(text, options, dbcs, text.size() + 1);
+  if (once.size() > text.size()) return "the cleaned text is longer: \"" + Shown(once) + "\"";
+  if (CleanText(text, options, codepage) != once) return "CleanText differs from the streaming cleaner";
+  for (std::size_t chunk : chunks) {
+    if (CleanInChunks(text, options, dbcs, chunk) != once)
+      return "chunks of " + std::to_string(chunk) + " differ from the whole text";
+  }
+  if (CleanInChunks(once, options, dbcs, once.size() + 1) != once)
+    return "a second cleaning changes \"" + Shown(once) + "\"";
+  const std::vector<Token> before = Tokenizer(text, dbcs).Run(), after = Tokenizer(once, dbcs).Run();
+  for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+    const Token none{"(none)", -2};
+    const Token& b = i < before.size() ? before[i] : none;
+    const Token& a = i < after.size() ? after[i] : none;
+    if (!(a == b)) {
+      return "token " + std::to_string(i) + ": \"" + Shown(b.text) + "\" in directive " +
+             std::to_string(b.directive) + " became \"" + Shown(a.text) + "\" in directive " +
+             std::to_string(a.directive) + "; cleaned text \"" + Shown(once) + "\"";
+    }
+  }
+  return {};
+}
+
+}  // namespace gorvane::test_support
