@@ -171,7 +171,7 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
   const bool dry = line_.settings.clean.dry_run;
   if (dry) std::fprintf(out_, "%s\n", msg::kDryRunNote);
   std::fprintf(out_,
-               "%s %" PRIu64 " 个文件, 未改变 %" PRIu64 " 个, 跳过 %" PRIu64 " 个 (含零字节), %s %" PRIu64
+               "%s %" PRIu64 " 个文件, 未改变 %" PRIu64 " 个, 跳过 %" PRIu64 " 个, %s %" PRIu64
                " 个归档文件\n",
                dry ? msg::kWouldChange : msg::kCleaned, totals_.files_cleaned, totals_.files_unchanged,
                totals_.files_skipped, dry ? msg::kWouldDelete : msg::kDeleted, totals_.archives_deleted);
