@@ -90,6 +90,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
       *error = msg::kEmptyPath;
       return ParseOutcome::kBadUsage;
     }
+    // The filter's text and the diff would share standard output.
+    if (path == "-" && (line->check || line->diff)) {
+      *error = msg::kNoStdinCheck;
+      return ParseOutcome::kBadUsage;
+    }
   }
   return ParseOutcome::kRun;
 }

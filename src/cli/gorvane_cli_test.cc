@@ -566,7 +566,7 @@ TEST_F(CommandTest, ChoosingTheFiles) {
   for (const char* name : cleaned) EXPECT_EQ(Read(t / name), Cleaned(kSource)) << name;
   for (const char* name : left) EXPECT_EQ(Read(t / name), kSource) << name;
 
-  for (const char* bad : {"--ext ''", "--ext cc,,hh", "--ext cc/x", "--exclude ''"}) {
+  for (const char* bad : {"--ext ''", "--ext cc,,hh", "--ext cc/x", "--exclude ''", "--check -", "--diff -"}) {
     o = Run(std::string(bad) + " " + t.string());
     EXPECT_EQ(o.exit_code, 2) << bad;
     EXPECT_NE(o.err.find("用法错误"), std::string::npos) << bad << o.err;

@@ -25,6 +25,7 @@ inline constexpr const char kBadValue[] = "选项的值不正确: ";
 inline constexpr const char kNeedsValue[] = "选项缺少值: ";
 inline constexpr const char kGivenTwice[] = "选项只能给出一次: ";
 inline constexpr const char kQuietVerbose[] = "--quiet 和 --verbose 不能同时使用。";
+inline constexpr const char kNoStdinCheck[] = "--check 和 --diff 不能用于标准输入 (-)。";
 inline constexpr const char kEmptyPath[] = "路径不能为空。";
 inline constexpr const char kBadCodePage[] = "不支持的代码页: ";
 inline constexpr const char kBadSuffix[] = "后缀列表不正确 (应如 cc,hh,cxx): ";

@@ -21,21 +21,23 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 // Above this many differing lines between the common head and tail, the shortest
 // edit is not searched for: the middle is written as one removal and one insertion,
-// which applies as well and keeps memory small.
-constexpr std::ptrdiff_t kMaxEdits = 2048;
+// which applies as well. The search keeps about kMaxEdits² positions (8 MB).
+constexpr std::ptrdiff_t kMaxEdits = 1024;
 
 enum class Op : char { kSame = ' ', kRemove = '-', kAdd = '+' };
 
-// Myers' greedy shortest edit script over a[lo_a, hi_a) and b[lo_b, hi_b); false
+// Myers' greedy shortest edit script from a to b; false
 // when it needs more than kMaxEdits.
 bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b, std::vector<Op>* ops) {
   const std::ptrdiff_t n = a.size(), m = b.size();
   const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
   const std::ptrdiff_t off = max + 1;
   std::vector<std::ptrdiff_t> v(2 * max + 3, 0);
+  // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
+  // all that walking back reads.
   std::vector<std::vector<std::ptrdiff_t>> trace;
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
-    trace.push_back(v);
+    trace.emplace_back(v.begin() + off - d - 1, v.begin() + off + d + 2);
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
       std::ptrdiff_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1] : v[off + k - 1] + 1;
       std::ptrdiff_t y = x - k;
@@ -46,11 +48,11 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
         std::vector<Op> rev;
         std::ptrdiff_t cx = n, cy = m;
         for (std::ptrdiff_t e = d; e > 0; --e) {
-          const std::vector<std::ptrdiff_t>& pv = trace[e];
+          const std::ptrdiff_t* pv = trace[e].data() + e + 1;  // pv[k] for k in -e-1 … e+1
           const std::ptrdiff_t ck = cx - cy;
-          const bool down = ck == -e || (ck != e && pv[off + ck - 1] < pv[off + ck + 1]);
+          const bool down = ck == -e || (ck != e && pv[ck - 1] < pv[ck + 1]);
           const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
-          const std::ptrdiff_t px = pv[off + pk], py = px - pk;
+          const std::ptrdiff_t px = pv[pk], py = px - pk;
           while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) rev.push_back(Op::kSame), --cx, --cy;
           rev.push_back(down ? Op::kAdd : Op::kRemove);
           cx = px;

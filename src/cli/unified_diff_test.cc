@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
+
+#include "platform/scratch_folder.h"
+
 namespace gorvane::cli {
 namespace {
 
@@ -39,6 +44,30 @@ TEST(UnifiedDiff, HunksAndLineEnds) {
   };
   for (const Row& row : rows) {
     EXPECT_EQ(UnifiedDiff("f", row.before, row.after, row.deleted), row.diff) << row.what;
+  }
+}
+
+// Random texts of few distinct lines (so that the edit search has many choices), some
+// lines ending in CR LF, some without a last line end: GNU patch turns the one into
+// the other.
+class DiffApplies : public gorvane::testing::ScratchFolder {};
+
+TEST_F(DiffApplies, PatchGivesTheNewText) {
+  std::mt19937 rng(7);
+  const auto text = [&rng] {
+    std::string t;
+    for (unsigned i = 0, n = rng() % 40; i < n; ++i) t += "l" + std::to_string(rng() % 6) + (rng() % 5 ? "\n" : "\r\n");
+    if (rng() % 3 == 0 && !t.empty()) t.pop_back();
+    return t;
+  };
+  const std::string apply = "cd '" + dir_.string() + "' && patch -s -p1 <d";
+  for (int round = 0; round < 200; ++round) {
+    const std::string before = text(), after = text();
+    if (before == after) continue;
+    Make("f", before);
+    Make("d", UnifiedDiff("f", before, after));
+    ASSERT_EQ(std::system(apply.c_str()), 0) << "round " << round << "\n" << Slurp(PathOf("d"));
+    ASSERT_EQ(Slurp(PathOf("f")), after) << "round " << round << "\n" << Slurp(PathOf("d"));
   }
 }
 

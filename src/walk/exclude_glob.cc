@@ -16,7 +16,7 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
 }
 
 // Matches the class that starts at p[pi] ('[') against the character c. Sets *end
-// behind the class; false in *closed when the class is not closed (then '[' is literal).
+// behind the class; false in *closed when the class is not closed.
 bool ClassMatches(std::string_view p, std::size_t pi, std::string_view c, std::size_t* end, bool* closed) {
   std::size_t i = pi + 1;
   const bool negate = i < p.size() && (p[i] == '!' || p[i] == '^');
@@ -78,12 +78,11 @@ bool Match(std::string_view p, std::size_t pi, std::string_view s, std::size_t s
       bool closed = false;
       const std::string_view ch = s.substr(si, CharLength(s, si));
       const bool hit = ClassMatches(p, pi, ch, &end, &closed);
-      if (closed) {
-        if (!hit) return false;
-        pi = end;
-        si += ch.size();
-        continue;
-      }
+      // An unclosed class matches nothing, as in git.
+      if (!closed || !hit) return false;
+      pi = end;
+      si += ch.size();
+      continue;
     }
     if (c == '\\' && pi + 1 < p.size()) ++pi;
     if (p[pi] != s[si]) return false;

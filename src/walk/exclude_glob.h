@@ -1,6 +1,6 @@
 // Patterns that leave files and folders out of a walk, read as a .gitignore line is:
 // `*` and `?` never match a '/', `[...]` is a class (`[!...]` or `[^...]` its
-// complement), `**` between slashes spans any number of folders, a backslash takes
+// complement; one never closed matches nothing), `**` between slashes spans any number of folders, a backslash takes
 // the next character as it is. A pattern with a '/' before its end is anchored at
 // the walked folder; one without matches a name at any depth. A trailing '/' limits
 // it to folders.

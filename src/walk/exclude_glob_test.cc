@@ -48,7 +48,7 @@ const Row kRows[] = {
     {"[a-c]x", "bx", false, true},
     {"[a-c]x", "dx", false, false},
     {"[]]", "]", false, true},    // a ']' first is a member
-    {"[ab", "[ab", false, true},  // never closed: literal
+    {"[ab", "[ab", false, false},  // never closed: matches nothing, as in git
     {"[/]", "/", false, false},   // never a '/'
     // A backslash takes the next character as it is.
     {"\\*.c", "*.c", false, true},
