@@ -272,6 +272,18 @@ TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
     if (row.less_seen) EXPECT_EQ(Slurp(PathOf("less.txt")), row.less_seen);
   }
   EXPECT_EQ(Read(dir_ / "t" / "a.c"), kSource);
+
+  // A pager quit before the end (here one that reads nothing, behind more than a pipe
+  // holds) ends the run as a closed pipe does, without a word.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "int i; // " + std::to_string(i) + "\n";
+  Write(dir_ / "t" / "b.c", many);
+  setenv("PAGER", "true", 1);
+  const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
+  unsetenv("PAGER");
+  EXPECT_EQ(run.exit_code, 128 + SIGPIPE);
+  EXPECT_EQ(run.screen.find("已中断"), std::string::npos) << run.screen;
+  EXPECT_EQ(Read(dir_ / "t" / "b.c"), many);
 }
 
 // Every redraw of the progress line fits the terminal, whatever the folder's name.

@@ -164,7 +164,8 @@ int RunCommand(int argc, char** argv) {
   const bool only_stdin = std::all_of(line.paths.begin(), line.paths.end(),
                                       [](const std::string& p) { return p == kStdin; });
   const bool stopped = StopSignal() != 0 || output_closed;
-  report.Finish(!only_stdin, stopped && !(only_stdin && output_closed));
+  // A reader of the diff that went away (a pager that was quit) ends it as quietly.
+  report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));
   if (output_closed) return kExitSignalBase + SIGPIPE;
   if (stopped) return stopped_code();
   if (report.failed()) return kExitFailed;
