@@ -35,9 +35,10 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
   std::vector<std::ptrdiff_t> v(2 * max + 3, 0);
   // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
   // all that walking back reads.
-  std::vector<std::vector<std::ptrdiff_t>> trace;
+  // All rounds in one vector: round d (2d + 3 entries) starts at d² + 2d, the sum of the sizes before it.
+  std::vector<std::ptrdiff_t> trace;
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
-    trace.emplace_back(v.begin() + off - d - 1, v.begin() + off + d + 2);
+    trace.insert(trace.end(), v.begin() + off - d - 1, v.begin() + off + d + 2);
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
       std::ptrdiff_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1] : v[off + k - 1] + 1;
       std::ptrdiff_t y = x - k;
@@ -48,7 +49,7 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
         std::vector<Op> rev;
         std::ptrdiff_t cx = n, cy = m;
         for (std::ptrdiff_t e = d; e > 0; --e) {
-          const std::ptrdiff_t* pv = trace[e].data() + e + 1;  // pv[k] for k in -e-1 … e+1
+          const std::ptrdiff_t* pv = trace.data() + e * e + 3 * e + 1;  // pv[k] for k in -e-1 … e+1
           const std::ptrdiff_t ck = cx - cy;
           const bool down = ck == -e || (ck != e && pv[ck - 1] < pv[ck + 1]);
           const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
