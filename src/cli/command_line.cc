@@ -6,6 +6,8 @@
 #include "cli/messages.h"
 #include "cli/option_table.h"
 #include "platform/file.h"
+#include "platform/text.h"
+#include "walk/file_decision.h"
 
 namespace gorvane::cli {
 namespace {
@@ -45,7 +47,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
   for (const OptionSpec& spec : table) {
     std::string names = spec.short_name ? std::string("-") + spec.short_name + ",--" : "--";
     names += spec.name;
-    given.push_back(spec.argument ? app.add_option(names) : app.add_flag(names)->disable_flag_override());
+    CLI::Option* option = spec.argument ? app.add_option(names) : app.add_flag(names)->disable_flag_override();
+    if (spec.repeatable) option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    given.push_back(option);
   }
   app.add_option("paths", line->paths);
   app.allow_extras(false);
@@ -60,9 +64,22 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
   line->settings.jobs = std::max(1u, std::thread::hardware_concurrency());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (given[i]->count() == 0) continue;
-    const std::string value = table[i].argument ? given[i]->results().front() : std::string();
-    if (!table[i].apply(*line, value, error)) return ParseOutcome::kBadUsage;
+    if (!table[i].argument) {
+      if (!table[i].apply(*line, std::string(), error)) return ParseOutcome::kBadUsage;
+      continue;
+    }
+    for (const std::string& value : given[i]->results()) {
+      if (!table[i].apply(*line, value, error)) return ParseOutcome::kBadUsage;
+      if (!table[i].repeatable) break;
+    }
   }
+  // Suffixes are compared lower-cased in the code page of the names.
+  for (std::string& suffix : line->settings.extra_suffixes) {
+    suffix = LowerCaseName(suffix, line->settings.clean.ansi_codepage);
+  }
+  // Their contents are a version-control system's data, never sources.
+  line->settings.skip_vcs_folders = true;
+  line->settings.tell_left = line->verbosity == Verbosity::kVerbose && line->settings.clean.dry_run;
   if (line->help) return ParseOutcome::kHelp;
   if (line->version) return ParseOutcome::kVersion;
   if (line->paths.empty()) {
@@ -72,6 +89,11 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
   for (const std::string& path : line->paths) {
     if (path.empty()) {
       *error = msg::kEmptyPath;
+      return ParseOutcome::kBadUsage;
+    }
+    // The filter's text and the diff would share standard output.
+    if (path == "-" && (line->check || line->diff)) {
+      *error = msg::kNoStdinCheck;
       return ParseOutcome::kBadUsage;
     }
   }

@@ -17,6 +17,8 @@ struct CommandLine {
   bool yes = false;
   bool help = false;
   bool version = false;
+  bool check = false;  // change nothing; list what would change, exit 1 if anything would
+  bool diff = false;   // change nothing; write what would change as a unified diff
   Verbosity verbosity = Verbosity::kNormal;
   std::vector<std::string> paths;  // "-" is standard input
 };

@@ -2,11 +2,13 @@
 
 #include <cinttypes>
 
+#include "cli/diff_output.h"
 #include "cli/display_text.h"
 #include "cli/signals.h"
 #include "cli/terminal.h"
 
 #include "cli/messages.h"
+#include "errors/failure_text.h"
 
 namespace gorvane::cli {
 namespace {
@@ -43,6 +45,15 @@ std::string Bytes(std::uint64_t n) {
   return buf;
 }
 
+const char* LeftText(LeftReason reason) {
+  switch (reason) {
+    case LeftReason::kExcluded: return msg::kLeftExcluded;
+    case LeftReason::kVersionControl: return msg::kLeftVersionControl;
+    case LeftReason::kNotSelected: break;
+  }
+  return msg::kLeftNotSelected;
+}
+
 const char* SkipText(SkipReason reason) {
   switch (reason) {
     case SkipReason::kHardLinks: return msg::kSkippedHardLinks;
@@ -69,6 +80,37 @@ void ConsoleReport::Line(const char* what, const std::string& path, const FileRe
   }
 }
 
+bool ConsoleReport::Lists(bool dry_listing) const {
+  if (line_.verbosity == Verbosity::kQuiet) return false;
+  if (line_.verbosity == Verbosity::kVerbose) return true;
+  return dry_listing && !line_.diff;
+}
+
+// A file that would change or be deleted: named, and written to the diff.
+void ConsoleReport::Change(const char* what, const std::string& path, const FileReport* sizes) {
+  if (line_.check && line_.verbosity != Verbosity::kQuiet) {
+    ClearProgress();
+    std::fprintf(out_, "%s\n", QuoteName(path).c_str());
+  } else if (Lists(line_.settings.clean.dry_run)) {
+    Line(what, path, sizes);
+  }
+  if (!diff_) return;
+  try {
+    if (sizes) {
+      diff_->Changed(path);
+    } else {
+      diff_->Deleted(path);
+    }
+  } catch (...) {
+    ++totals_.failures;
+    failures_.push_back(EscapeText(FailureText(std::current_exception(), path), path));
+  }
+}
+
+void ConsoleReport::OnLeft(const std::string& path, LeftReason reason, bool /*is_folder*/) {
+  if (line_.verbosity == Verbosity::kVerbose) Line(LeftText(reason), path);
+}
+
 void ConsoleReport::OnFolder(const std::string& folder) {
   folder_ = folder;
   if (line_.verbosity == Verbosity::kVerbose) Line(msg::kFolder, folder);
@@ -79,11 +121,11 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
   totals_.bytes_before += report.bytes_before;
   totals_.bytes_after += report.bytes_after;
   const bool verbose = line_.verbosity == Verbosity::kVerbose;
-  const bool listing = line_.verbosity != Verbosity::kQuiet && (verbose || line_.settings.clean.dry_run);
+  const bool listing = Lists(line_.settings.clean.dry_run);
   switch (report.result) {
     case FileResult::kCleaned:
       ++totals_.files_cleaned;
-      if (listing) Line(line_.settings.clean.dry_run ? msg::kWouldChange : msg::kCleaned, path, &report);
+      Change(line_.settings.clean.dry_run ? msg::kWouldChange : msg::kCleaned, path, &report);
       break;
     case FileResult::kUnchanged:
       ++totals_.files_unchanged;
@@ -99,16 +141,13 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
 void ConsoleReport::OnDeleted(const std::string& path) {
   ++done_;
   ++totals_.archives_deleted;
-  const bool dry = line_.settings.clean.dry_run;
-  if (line_.verbosity == Verbosity::kVerbose || (dry && line_.verbosity != Verbosity::kQuiet)) {
-    Line(dry ? msg::kWouldDelete : msg::kDeleted, path);
-  }
+  Change(line_.settings.clean.dry_run ? msg::kWouldDelete : msg::kDeleted, path, nullptr);
 }
 
 void ConsoleReport::OnTemporaryRemoved(const std::string& path) {
   ++totals_.temporaries_removed;
   const bool dry = line_.settings.clean.dry_run;
-  if (line_.verbosity == Verbosity::kVerbose || (dry && line_.verbosity != Verbosity::kQuiet)) {
+  if (Lists(dry && !line_.check)) {
     Line(dry ? msg::kWouldDelete : msg::kTemporary, path);
   }
 }
@@ -166,6 +205,8 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
   // reader guessing which files were done.
   if (interrupted) std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", msg::kInterrupted);
   if (!summary || line_.verbosity == Verbosity::kQuiet) return;
+  // --check and --diff say what they found in their own way; the summary only when asked.
+  if ((line_.check || line_.diff) && line_.verbosity != Verbosity::kVerbose) return;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const bool dry = line_.settings.clean.dry_run;

@@ -12,6 +12,8 @@
 
 namespace gorvane::cli {
 
+class DiffOutput;
+
 class ConsoleReport : public WalkObserver {
  public:
   // `out` takes listings and the summary (stderr when stdout carries filtered text).
@@ -23,6 +25,12 @@ class ConsoleReport : public WalkObserver {
   void OnFailure(const std::string& path, const std::string& text) override;
   void OnFolderFailure(const std::string& folder, const std::string& text) override;
   void OnTemporaryRemoved(const std::string& path) override;
+  void OnLeft(const std::string& path, LeftReason reason, bool is_folder) override;
+
+  // With --diff: each file that would change or be deleted is written there too.
+  void WriteDiffsTo(DiffOutput* diff) { diff_ = diff; }
+  // Whether any file would change or be deleted (or did).
+  bool changes() const { return totals_.files_cleaned != 0 || totals_.archives_deleted != 0; }
   void OnProgress(std::uint64_t files_found) override;
 
   // Before each PATH of the command: the walk counts found files afresh.
@@ -36,9 +44,13 @@ class ConsoleReport : public WalkObserver {
  private:
   void Line(const char* what, const std::string& path, const FileReport* sizes = nullptr);
   void ClearProgress();
+  // Whether the listing tells this file: --check lists bare names, --diff only with --verbose.
+  bool Lists(bool dry_listing) const;
+  void Change(const char* what, const std::string& path, const FileReport* sizes);
 
   const CommandLine& line_;
   std::FILE* out_;
+  DiffOutput* diff_ = nullptr;
   bool progress_;
   bool progress_shown_ = false;
   std::size_t columns_ = 0;  // of the terminal; read again when it is resized

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <vector>
 #include <thread>
 
 #include "cleaner/clean_text.h"
@@ -239,6 +240,52 @@ TEST_F(CommandTest, PromptOnTheTerminalDefaultsToNo) {
     const bool told = run.screen.find("已取消, 未改动任何文件。") != std::string::npos;
     EXPECT_EQ(told, !row.cleaned) << row.typed << run.screen;
   }
+}
+
+// On a terminal the diff is coloured and goes through $PAGER, which gets LESS=FRX
+// unless the user set LESS; with PAGER=cat it comes straight, still coloured.
+TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
+  Write(dir_ / "t" / "a.c", kSource);
+  const std::string paged = PathOf("paged.txt");
+  const std::string pager = "echo \"$LESS\" >'" + PathOf("less.txt") + "'; cat >'" + paged + "'";
+  struct Row {
+    const char* less;  // nullptr: unset
+    const char* pager;
+    const char* less_seen;
+  };
+  const Row rows[] = {{nullptr, pager.c_str(), "FRX\n"}, {"R", pager.c_str(), "R\n"}, {nullptr, "cat", nullptr}};
+  for (const Row& row : rows) {
+    fs::remove(paged);
+    if (row.less) {
+      setenv("LESS", row.less, 1);
+    } else {
+      unsetenv("LESS");
+    }
+    setenv("PAGER", row.pager, 1);
+    const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
+    unsetenv("PAGER");
+    unsetenv("LESS");
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    const std::string shown = row.less_seen ? Slurp(paged) : run.screen;
+    EXPECT_NE(shown.find("\033[31m-int a; // one"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\033[1m--- a/"), std::string::npos) << shown;
+    if (row.less_seen) {
+      EXPECT_EQ(Slurp(PathOf("less.txt")), row.less_seen);
+    }
+  }
+  EXPECT_EQ(Read(dir_ / "t" / "a.c"), kSource);
+
+  // A pager quit before the end (here one that reads nothing, behind more than a pipe
+  // holds) ends the run as a closed pipe does, without a word.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "int i; // " + std::to_string(i) + "\n";
+  Write(dir_ / "t" / "b.c", many);
+  setenv("PAGER", "true", 1);
+  const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
+  unsetenv("PAGER");
+  EXPECT_EQ(run.exit_code, 128 + SIGPIPE);
+  EXPECT_EQ(run.screen.find("已中断"), std::string::npos) << run.screen;
+  EXPECT_EQ(Read(dir_ / "t" / "b.c"), many);
 }
 
 // Every redraw of the progress line fits the terminal, whatever the folder's name.
@@ -503,6 +550,128 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
   EXPECT_EQ(Read(dir_ / "outside" / "o.c"), kSource);
   // rm copes with paths longer than the system's limit; std::filesystem does not.
   EXPECT_EQ(std::system(("rm -rf '" + t.string() + "'").c_str()), 0);
+}
+
+// --ext adds suffixes; --exclude leaves out what it matches at any depth, and an
+// excluded folder is not entered (a FIFO inside would be told as skipped); nor is a
+// version-control folder. A verbose dry run says why each entry was left.
+TEST_F(CommandTest, ChoosingTheFiles) {
+  const fs::path t = dir_ / "t";
+  const char* cleaned[] = {"a.cc", "b.CXX", "c.c", "sub/keep.c"};
+  const char* left[] = {"gen/d.c", "sub/gen/e.c", "sub/x.c.tmp.c", ".git/h.c", ".hg/h.c", ".svn/h.c", "notes.txt"};
+  for (const char* name : cleaned) Write(t / name, kSource);
+  for (const char* name : left) Write(t / name, kSource);
+  for (const char* folder : {"gen", ".git"}) ASSERT_EQ(mkfifo((t / folder / "pipe.c").c_str(), 0644), 0);
+  const std::string args = "--ext cc,.cxx --exclude gen --exclude '/sub/*.tmp.c' ";
+
+  Outcome o = Run("--dry-run --verbose " + args + t.string());
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  for (const auto& [reason, name] : {std::pair{"--exclude 排除", "gen"}, {"--exclude 排除", "sub/gen"},
+                                     {"--exclude 排除", "sub/x.c.tmp.c"}, {"版本控制文件夹", ".git"},
+                                     {"版本控制文件夹", ".hg"}, {"版本控制文件夹", ".svn"},
+                                     {"后缀不在处理之列", "notes.txt"}}) {
+    EXPECT_NE(o.out.find(std::string("跳过 (") + reason + ")  " + (t / name).string() + "\n"), std::string::npos)
+        << name << "\n" << o.out;
+  }
+  EXPECT_EQ(o.out.find("不是普通文件"), std::string::npos) << o.out;
+
+  o = Run("-y " + args + t.string());
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_NE(o.out.find("已清理 4 个文件"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("跳过 ("), std::string::npos) << o.out;  // told only when asked
+  for (const char* name : cleaned) EXPECT_EQ(Read(t / name), Cleaned(kSource)) << name;
+  for (const char* name : left) EXPECT_EQ(Read(t / name), kSource) << name;
+
+  for (const char* bad : {"--ext ''", "--ext cc,,hh", "--ext cc/x", "--exclude ''", "--check -", "--diff -"}) {
+    o = Run(std::string(bad) + " " + t.string());
+    EXPECT_EQ(o.exit_code, 2) << bad;
+    EXPECT_NE(o.err.find("用法错误"), std::string::npos) << bad << o.err;
+  }
+}
+
+// --check changes nothing, names each file that would change or go, and says by its
+// exit code whether there is any, so that CI can fail on it.
+TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChange) {
+  const fs::path t = dir_ / "t";
+  struct Row {
+    std::map<std::string, std::string> files;
+    std::string args;
+    int exit_code;
+    std::vector<std::string> listed;
+  };
+  const std::string clean = Cleaned(kSource);
+  const Row rows[] = {
+      {{{"a.c", clean}, {"b.bak", "x"}}, "", 0, {}},
+      {{{"a.c", kSource}, {"s/b.c", clean}}, "", 1, {"a.c"}},
+      {{{"a.c", clean}, {"b.bak", "x"}}, "--delete-archives", 1, {"b.bak"}},
+      {{{"a.c", kSource}}, "--quiet", 1, {}},
+      {{{"a.cc", kSource}}, "", 0, {}},
+      {{{"a.cc", kSource}}, "--ext cc", 1, {"a.cc"}},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(t);
+    for (const auto& [name, text] : row.files) Write(t / name, text);
+    Outcome o = Run("--check " + row.args + " " + t.string());
+    EXPECT_EQ(o.exit_code, row.exit_code) << row.args;
+    std::string listing;
+    for (const std::string& name : row.listed) listing += (t / name).string() + "\n";
+    EXPECT_EQ(o.out, listing) << row.args;
+    EXPECT_EQ(o.err, "") << row.args;
+    for (const auto& [name, text] : row.files) EXPECT_EQ(Read(t / name), text) << name;
+  }
+}
+
+std::map<std::string, std::string> TreeBytes(const fs::path& top) {
+  std::map<std::string, std::string> files;
+  for (auto& e : fs::recursive_directory_iterator(top)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    files[fs::relative(e.path(), top).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+// The diff, applied by GNU patch or by git to a copy of the tree, gives exactly what
+// the in-place run gives: line ends, double-byte text, last lines without an end,
+// files cleaned down to nothing and deleted archives included.
+TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
+  std::string big;  // more changed lines than the shortest-edit search takes on
+  for (int i = 0; i < 3000; ++i) big += "int v" + std::to_string(i) + "; // " + std::to_string(i) + "\n";
+  const std::map<std::string, std::string> tree = {
+      {"crlf.c", "int a; // one\r\n\r\n\tint b; /* two */\r\n\r\n/* three\r\n */ int c;\r\n"},
+      {"gbk/g.c", "char* s = \"\xD5\x5C\"; // \xD6\xD0\xCE\xC4\xD7\xA2\xCA\xCD\n\n  int x;   \t/* \xB6\xE0 */\n"},
+      {"utf8.cpp", "// 中文注释\nint 变量 = 1;  // 尾注\n/* 块 */\n"},
+      {"last.c", "int a;\n// no end"},
+      {"gone.c", "/* all */"},
+      {"same.c", "int ok;\n"},
+      {"wide.c", std::string("a\0b // c\n", 9)},
+      {"h/x.hpp", "int h; // h\n"},
+      {"m.cc", "int m; // m\n"},
+      {"big.c", big},
+      {"old.bak", "backup\r\n"},
+      {"empty.bak", ""},
+      {"a.rar", std::string("Rar!\x1a\x07\0\xcf\x90s\r\n\0\xff", 14)},
+  };
+  for (const char* options : {"--delete-archives",
+                              "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc"}) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const auto& [name, text] : tree) Write(dir_ / "src" / name, text);
+    const std::string in_dir = "cd '" + dir_.string() + "' && ";
+    ASSERT_EQ(std::system((in_dir + "cp -a src p && cp -a src g").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " --diff " + options + " src >d.patch 2>d.err").c_str()), 0);
+    EXPECT_EQ(Read(dir_ / "d.err"), "") << options;
+    EXPECT_EQ(TreeBytes(dir_ / "src"), tree) << "--diff changed the tree";
+    EXPECT_EQ(Read(dir_ / "d.patch").find("wide.c"), std::string::npos);
+
+    ASSERT_EQ(std::system((in_dir + "mkdir pa && mv p pa/src && cd pa && patch -p1 -s <../d.patch").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + "mkdir ga && mv g ga/src && cd ga && git init -q && git apply --whitespace=nowarn ../d.patch").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " -y --quiet " + options + " src").c_str()), 0);
+    const auto in_place = TreeBytes(dir_ / "src");
+    EXPECT_NE(in_place, tree);
+    EXPECT_EQ(TreeBytes(dir_ / "pa" / "src"), in_place) << options;
+    EXPECT_EQ(TreeBytes(dir_ / "ga" / "src"), in_place) << options;
+  }
 }
 
 // SIGKILL at random moments: every file is its original or its cleaned form, never

@@ -15,7 +15,7 @@ inline constexpr const char kUsageHead[] =
 inline constexpr const char kUsageTail[] =
     "\n"
     "此操作将不可恢复: 文件不做备份。处理文件夹前, 若标准输入是终端, 先在终端上确认 (默认: 否)。\n"
-    "退出码: 0 成功; 1 有文件处理失败; 2 用法错误; 130 被 Ctrl-C 中断; 128+N 被信号 N 中断。\n";
+    "退出码: 0 成功; 1 有文件处理失败 (或 --check 发现将改变的文件); 2 用法错误; 130 被 Ctrl-C 中断; 128+N 被信号 N 中断。\n";
 
 inline constexpr const char kBadUsage[] = "用法错误: ";
 inline constexpr const char kSeeHelp[] = "请用 gorvane --help 查看用法。";
@@ -25,8 +25,10 @@ inline constexpr const char kBadValue[] = "选项的值不正确: ";
 inline constexpr const char kNeedsValue[] = "选项缺少值: ";
 inline constexpr const char kGivenTwice[] = "选项只能给出一次: ";
 inline constexpr const char kQuietVerbose[] = "--quiet 和 --verbose 不能同时使用。";
+inline constexpr const char kNoStdinCheck[] = "--check 和 --diff 不能用于标准输入 (-)。";
 inline constexpr const char kEmptyPath[] = "路径不能为空。";
 inline constexpr const char kBadCodePage[] = "不支持的代码页: ";
+inline constexpr const char kBadSuffix[] = "后缀列表不正确 (应如 cc,hh,cxx): ";
 inline constexpr const char kCodePages[] = "。可用的代码页: ";
 
 // The confirmation, as in the program's dialog.
@@ -41,6 +43,9 @@ inline constexpr const char kSkipped[] = "跳过 (含零字节)";
 inline constexpr const char kSkippedHardLinks[] = "跳过 (有多个硬链接)";
 inline constexpr const char kSkippedLink[] = "跳过 (符号链接)";
 inline constexpr const char kSkippedNotRegular[] = "跳过 (不是普通文件)";
+inline constexpr const char kLeftExcluded[] = "跳过 (--exclude 排除)";
+inline constexpr const char kLeftVersionControl[] = "跳过 (版本控制文件夹)";
+inline constexpr const char kLeftNotSelected[] = "跳过 (后缀不在处理之列)";
 inline constexpr const char kWouldDelete[] = "将删除";
 inline constexpr const char kDeleted[] = "已删除";
 inline constexpr const char kTemporary[] = "清除临时文件";

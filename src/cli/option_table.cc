@@ -26,6 +26,24 @@ bool Verbosity(CommandLine& line, cli::Verbosity v, std::string* error) {
   return true;
 }
 
+// "cc,.hh": each suffix with its dot; lower-cased once the code page is known.
+bool Suffixes(CommandLine& line, const std::string& list, std::string* error) {
+  std::size_t at = 0;
+  do {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    std::string suffix = list.substr(at, end - at);
+    if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
+    if (suffix.empty() || suffix.find_first_of("/\\") != std::string::npos) {
+      *error = std::string(msg::kBadSuffix) + list;
+      return false;
+    }
+    line.settings.extra_suffixes.push_back("." + suffix);
+    at = end + 1;
+  } while (at <= list.size());
+  return true;
+}
+
 using L = CommandLine;
 using S = const std::string&;
 using E = std::string*;
@@ -33,6 +51,19 @@ using E = std::string*;
 constexpr OptionSpec kOptions[] = {
     {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件", "also clean *.h and *.hpp files",
      [](L& l, S, E) { l.options.m_bIncludeHeaders = 1; return true; }},
+    {"ext", 0, "LIST", "同时处理这些后缀的文件, 以逗号分隔 (如 cc,hh,cxx)",
+     "also clean files with these suffixes, comma-separated (e.g. cc,hh,cxx)", Suffixes, true},
+    {"exclude", 0, "GLOB", "跳过与 GLOB 匹配的文件和文件夹 (相对于路径, 规则同 .gitignore; 可重复)",
+     "leave out files and folders matching GLOB (relative to the PATH, as in .gitignore; repeatable)",
+     [](L& l, S v, E e) {
+       if (v.empty()) {
+         *e = std::string(msg::kBadValue) + "--exclude";
+         return false;
+       }
+       l.settings.excludes.emplace_back(v);
+       return true;
+     },
+     true},
     {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件", "delete *.rar and *.bak files",
      [](L& l, S, E) { l.options.m_bDeleteArchives = 1; return true; }},
     {"block-comments", 0, nullptr, "删除块注释", "remove /* */ comments too",
@@ -57,6 +88,12 @@ constexpr OptionSpec kOptions[] = {
     {"dry-run", 0, nullptr, "只列出将会改变、删除和跳过的文件, 不改动任何文件",
      "list what would change, be deleted or be skipped; change nothing",
      [](L& l, S, E) { l.settings.clean.dry_run = true; return true; }},
+    {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1",
+     "change nothing; list the files that would change or be deleted, and exit 1 if any",
+     [](L& l, S, E) { l.check = l.settings.clean.dry_run = true; return true; }},
+    {"diff", 0, nullptr, "不改动任何文件, 以统一差异格式 (unified diff) 输出将会做的改动",
+     "change nothing; print the changes as a unified diff",
+     [](L& l, S, E) { l.diff = l.settings.clean.dry_run = true; return true; }},
     {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)", "clean N files at once (default: the number of cores)",
      [](L& l, S v, E e) {
        if (Number(v, 1, 1024, &l.settings.jobs)) return true;

@@ -18,6 +18,7 @@ struct OptionSpec {
   // Puts the option into `line`; `value` is empty for a flag. False (with the
   // user's words in `error`) when the value or the combination is not acceptable.
   bool (*apply)(CommandLine& line, const std::string& value, std::string* error);
+  bool repeatable = false;  // may be given more than once; `apply` sees each value
 };
 
 std::span<const OptionSpec> OptionTable();

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 #include "cleaner/clean_text.h"
 #include "cli/command_line.h"
 #include "cli/confirm.h"
+#include "cli/diff_output.h"
 #include "cli/console_report.h"
 #include "cli/messages.h"
 #include "cli/option_table.h"
@@ -122,8 +124,8 @@ int RunCommand(int argc, char** argv) {
       folders.push_back(path);
     }
   }
-  // Without a terminal nobody could answer, so nobody is asked.
-  if (!folders.empty() && !line.yes && StdinIsTerminal()) {
+  // Without a terminal nobody could answer, so nobody is asked; nor when nothing changes.
+  if (!folders.empty() && !line.yes && !line.check && !line.diff && StdinIsTerminal()) {
     switch (ConfirmFolders(folders)) {
       case Answer::kYes: break;
       case Answer::kNo: return kExitOk;
@@ -131,8 +133,13 @@ int RunCommand(int argc, char** argv) {
     }
   }
 
-  // Filtered text owns stdout; the report moves aside to stderr.
-  ConsoleReport report(line, filters_stdin ? stderr : stdout, StderrIsTerminal());
+  // Filtered text and the diff own stdout; the report moves aside to stderr.
+  ConsoleReport report(line, filters_stdin || line.diff ? stderr : stdout, StderrIsTerminal() && !line.diff);
+  std::optional<DiffOutput> diff;
+  if (line.diff) {
+    diff.emplace(line);
+    report.WriteDiffsTo(&*diff);
+  }
   bool output_closed = false;
   for (const std::string& path : line.paths) {
     if (StopSignal() != 0) break;
@@ -149,15 +156,20 @@ int RunCommand(int argc, char** argv) {
       report.OnFailure(path, text);
     }
   }
+  // Whoever read the diff went away (a pager that was quit): as a pipe's writer, quietly.
+  if (diff && (diff->closed() || StopSignal() == SIGPIPE)) output_closed = true;
+  diff.reset();
   if (filters_stdin && !output_closed && StopSignal() == 0 && !report.failed()) CloseStdout(report);
   // A pure filter has nothing to sum up.
   const bool only_stdin = std::all_of(line.paths.begin(), line.paths.end(),
                                       [](const std::string& p) { return p == kStdin; });
   const bool stopped = StopSignal() != 0 || output_closed;
-  report.Finish(!only_stdin, stopped && !(only_stdin && output_closed));
+  // A reader of the diff that went away (a pager that was quit) ends it as quietly.
+  report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));
   if (output_closed) return kExitSignalBase + SIGPIPE;
   if (stopped) return stopped_code();
-  return report.failed() ? kExitFailed : kExitOk;
+  if (report.failed()) return kExitFailed;
+  return line.check && report.changes() ? kExitFailed : kExitOk;
 }
 
 }  // namespace gorvane::cli

@@ -69,14 +69,16 @@ struct Buffer {
 // out changed at its end, does the temporary come into being.
 class TempSink final : public OutBuffer {
  public:
-  TempSink(PreparedRewrite::Impl& impl, Buffer& window, bool dry_run)
-      : OutBuffer(window.data(), window.data() + window.size), impl_(impl), dry_run_(dry_run) {}
+  TempSink(PreparedRewrite::Impl& impl, Buffer& window, bool dry_run, std::string* cleaned)
+      : OutBuffer(window.data(), window.data() + window.size), impl_(impl), dry_run_(dry_run), cleaned_(cleaned) {}
 
   void Drain() override {
     std::size_t n = pending();
     if (!dry_run_) {
       impl_.CreateTemp();
       impl_.files.Write(impl_.temp, data(), n);
+    } else if (cleaned_) {
+      cleaned_->append(data(), n);
     }
     drained_ += n;
     Rewind();
@@ -86,6 +88,7 @@ class TempSink final : public OutBuffer {
  private:
   PreparedRewrite::Impl& impl_;
   bool dry_run_;
+  std::string* cleaned_;
   std::uint64_t drained_ = 0;
 };
 
@@ -102,7 +105,9 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   EncodingProbe probe;
   std::optional<TextCleaner> cleaner;
   bool utf8 = false;
-  TempSink out(impl, window, settings.dry_run);
+  std::string* cleaned = settings.dry_run ? settings.cleaned : nullptr;
+  if (cleaned) cleaned->clear();  // a second pass starts afresh
+  TempSink out(impl, window, settings.dry_run, cleaned);
   std::uint64_t bytes_read = 0;
 
   while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) {
@@ -131,6 +136,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   report->bytes_before = bytes_read;
   if (!cleaner || !cleaner->changed()) {
     impl.DropTemp();
+    if (cleaned) cleaned->clear();
     report->result = FileResult::kUnchanged;
     report->bytes_after = bytes_read;
     return PassEnd::kDone;
@@ -140,6 +146,8 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   if (!settings.dry_run) {
     out.Drain();  // also makes the temporary of a file cleaned down to nothing
     impl.temp.CopyAttributesFrom(impl.original);
+  } else if (cleaned) {
+    out.Drain();
   }
   return PassEnd::kDone;
 }

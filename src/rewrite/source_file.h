@@ -40,6 +40,7 @@ struct CleanSettings {
   unsigned ansi_codepage = 936;     // for files that are not UTF-8
   std::size_t chunk_size = kChunkSize;
   bool dry_run = false;             // compute the report, touch nothing
+  std::string* cleaned = nullptr;   // with dry_run: receives the cleaned bytes of a changed file
   platform::FileSystem* files = &platform::RealFileSystem::Get();  // tests give one that fails
 };
 

@@ -88,6 +88,10 @@ void OrderedCommit::Temporaries(std::vector<std::string> paths) {
   Add(Step{.kind = Step::kTemporaries, .paths = std::move(paths)});
 }
 
+void OrderedCommit::Left(const std::string& path, LeftReason reason, bool is_folder) {
+  Add(Step{.kind = Step::kLeft, .path = path, .left = reason, .is_folder = is_folder});
+}
+
 void OrderedCommit::Failure(const std::string& path, const std::string& text) {
   Add(Step{.kind = Step::kFailure, .path = path, .text = text});
 }
@@ -143,6 +147,9 @@ void OrderedCommit::Carry(Step& step) {
           if (observer_) observer_->OnTemporaryRemoved(path);
         }
       }
+      break;
+    case Step::kLeft:
+      if (observer_) observer_->OnLeft(step.path, step.left, step.is_folder);
       break;
     case Step::kFailure:
       ++summary_->failures;

@@ -32,6 +32,8 @@ class OrderedCommit {
   // A file the walk leaves untouched.
   void Skipped(const std::string& path, SkipReason reason);
   void Temporaries(std::vector<std::string> paths);
+  // An entry the walk left by choice.
+  void Left(const std::string& path, LeftReason reason, bool is_folder);
   // A failure that does not end the walk (keep_going).
   void Failure(const std::string& path, const std::string& text);
   // A folder that could not be listed (or not wholly); never ends the walk.
@@ -51,13 +53,15 @@ class OrderedCommit {
 
  private:
   struct Step {
-    enum Kind { kFolder, kFile, kDelete, kTemporaries, kFailure, kFolderFailure } kind = kFolder;
+    enum Kind { kFolder, kFile, kDelete, kTemporaries, kFailure, kFolderFailure, kLeft } kind = kFolder;
     std::string path{};
     std::vector<std::string> paths{};
     std::size_t rewrite = 0;  // kFile with a rewrite: its index in the batch
     bool in_batch = false;
     FileReport report{};
     std::string text{};
+    LeftReason left = LeftReason::kExcluded;
+    bool is_folder = false;
   };
   void Add(Step step);
   void Carry(Step& step);

@@ -281,6 +281,9 @@ WalkSummary Pipeline::Run() {
       case WalkStep::kTemporaries:
         commit.Temporaries(std::move(step.paths));
         break;
+      case WalkStep::kLeft:
+        commit.Left(step.path, step.left, step.is_folder);
+        break;
       case WalkStep::kFolderFailure:
         commit.FolderFailure(step.path, step.text);
         break;

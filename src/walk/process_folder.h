@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cleaner/clean_options.h"
 #include "rewrite/source_file.h"
+#include "walk/exclude_glob.h"
 #include "walk/thread_starter.h"
 
 namespace gorvane {
@@ -16,10 +18,21 @@ struct WalkSettings {
   unsigned jobs = 1;       // files cleaned at once
   bool keep_going = false; // report every failure at the end instead of stopping
   bool follow_links = false;  // follow symbolic links found inside the tree
+  std::vector<std::string> extra_suffixes;  // lower-case, with their dot; cleaned besides the built-in ones
+  std::vector<ExcludeGlob> excludes;        // entries left out, by their path below the walked folder
+  bool skip_vcs_folders = false;            // leave .git, .hg and .svn unentered
+  bool tell_left = false;                   // tell the observer of each entry left by choice (OnLeft)
   // Set (from a signal handler, say) to end the run early: no new file starts, and
   // nothing that is not yet in place is put there; every temporary is removed.
   const std::atomic<bool>* stop = nullptr;
   ThreadStarter* thread_starter = &ThreadStarter::Real();  // tests give one that refuses
+};
+
+// Why the walk left an entry by choice.
+enum class LeftReason {
+  kExcluded,        // matched an exclude pattern
+  kVersionControl,  // .git, .hg or .svn
+  kNotSelected,     // a file whose suffix is not among the cleaned ones
 };
 
 // What a walk did, for the summary.
@@ -48,6 +61,8 @@ class WalkObserver {
   virtual void OnFailure(const std::string& /*path*/, const std::string& /*text*/) {}
   // A folder that could not be listed (or not wholly); the walk goes on with the rest.
   virtual void OnFolderFailure(const std::string& /*folder*/, const std::string& /*text*/) {}
+  // An entry left by choice; told only with tell_left. Counts as nothing in the summary.
+  virtual void OnLeft(const std::string& /*path*/, LeftReason /*reason*/, bool /*is_folder*/) {}
   // A cleaner temporary of an interrupted earlier run, removed.
   virtual void OnTemporaryRemoved(const std::string& /*path*/) {}
   // Called often, at least about ten times a second while the walk runs: the number

@@ -33,6 +33,8 @@ std::string LevelPath(const std::string& folder) {
   return folder + platform::PathSeparator();
 }
 
+bool IsVersionControlFolder(std::string_view name) { return name == ".git" || name == ".hg" || name == ".svn"; }
+
 bool Selected(FileAction action) { return action == FileAction::kClean || action == FileAction::kDelete; }
 
 class Walker {
@@ -69,6 +71,17 @@ class Walker {
     step.text = FailureText(error, folder);
     Emit(std::move(step));
   }
+  void Leave(std::string path, LeftReason reason, bool is_folder) {
+    if (!settings_.tell_left) return;
+    WalkStep step;
+    step.kind = WalkStep::kLeft;
+    step.path = std::move(path);
+    step.left = reason;
+    step.is_folder = is_folder;
+    Emit(std::move(step));
+  }
+  // Whether the entry is left by choice (and told so) before anything else is done with it.
+  bool LeftByChoice(const std::string& path, const platform::DirEntry& entry);
   void Enter(const std::string& folder, bool follow_link);
   bool NextEntry(Level& level, platform::DirEntry* entry);
   void Close(Level& level, const std::exception_ptr& failure);
@@ -84,9 +97,11 @@ class Walker {
   VisitedFolders files_;  // only while links are followed
   std::vector<std::unique_ptr<Level>> stack_;
   std::size_t open_levels_ = 0;
+  std::size_t top_length_ = 0;  // of the walked folder's path with its separator
 };
 
 void Walker::Run(const std::string& top) {
+  top_length_ = LevelPath(top).size();
   // The folder the user named is followed, whatever it is.
   Enter(top, true);
   platform::DirEntry entry;
@@ -164,8 +179,33 @@ void Walker::ReadAhead() {
   Close(level, failure);
 }
 
+bool Walker::LeftByChoice(const std::string& path, const platform::DirEntry& entry) {
+  const bool maybe_folder = entry.kind == platform::DirEntry::kFolder || entry.kind == platform::DirEntry::kLink;
+  if (settings_.skip_vcs_folders && maybe_folder && IsVersionControlFolder(entry.name)) {
+    platform::DirEntry::Kind target = entry.kind;
+    platform::FileId id;
+    if (target == platform::DirEntry::kFolder || (platform::GetFileInfo(path, &target, &id) &&
+                                                  target == platform::DirEntry::kFolder)) {
+      Leave(path, LeftReason::kVersionControl, true);
+      return true;
+    }
+  }
+  if (settings_.excludes.empty()) return false;
+  bool is_folder = entry.kind == platform::DirEntry::kFolder;
+  if (entry.kind == platform::DirEntry::kLink) {
+    platform::DirEntry::Kind target;
+    platform::FileId id;
+    is_folder = platform::GetFileInfo(path, &target, &id) && target == platform::DirEntry::kFolder;
+  }
+  // On POSIX the separator is '/', as in the patterns; the Windows program has none.
+  if (!Excluded(settings_.excludes, std::string_view(path).substr(top_length_), is_folder)) return false;
+  Leave(path, LeftReason::kExcluded, is_folder);
+  return true;
+}
+
 void Walker::Visit(Level& level, const platform::DirEntry& entry) {
   std::string path = level.path + entry.name;
+  if (LeftByChoice(path, entry)) return;
   platform::DirEntry::Kind kind = entry.kind;
   platform::FileId id;
   bool known_id = false;
@@ -173,7 +213,8 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
     Enter(path, settings_.follow_links);
     return;
   }
-  const FileAction action = DecideFile(entry.name, options_, settings_.clean.ansi_codepage);
+  const FileAction action =
+      DecideFile(entry.name, options_, settings_.clean.ansi_codepage, settings_.extra_suffixes);
   if (kind == platform::DirEntry::kLink) {
     platform::DirEntry::Kind target;
     const bool leads = platform::GetFileInfo(path, &target, &id);
@@ -194,6 +235,7 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
   }
   switch (action) {
     case FileAction::kLeave:
+      Leave(std::move(path), LeftReason::kNotSelected, false);
       return;
     case FileAction::kStaleTemporary:
       // Removed only once every file of this folder is finished, because a

@@ -21,6 +21,7 @@ struct WalkStep {
     kDelete,         // `path` is to be deleted
     kSkip,           // `path` is left untouched, for `skip`
     kTemporaries,    // `paths`: stale cleaner temporaries of one folder, whose listing just ended
+    kLeft,           // `path` is left by choice, for `left` (only with tell_left)
     kFolderFailure,  // the folder `path` could not be listed, or not wholly; `text` says why
     kError,          // the walk itself failed; `error` holds the failure
   };
@@ -28,6 +29,8 @@ struct WalkStep {
   std::string path;
   std::vector<std::string> paths;
   SkipReason skip = SkipReason::kNone;
+  LeftReason left = LeftReason::kExcluded;
+  bool is_folder = false;  // kLeft: the entry is a folder
   std::string text;
   std::exception_ptr error;
 };

@@ -1,0 +1,100 @@
+#include "cli/diff_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "rewrite/source_file.h"
+#include "cli/unified_diff.h"
+#include "errors/failure.h"
+
+namespace gorvane::cli {
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    const int code = errno ? errno : EIO;
+    AfxThrowFileException(CauseFromErrno(code), code, path);
+  }
+  return std::move(text).str();
+}
+
+// The pager's command, or empty for none: $PAGER, `less` when it is unset, none
+// when it is empty or `cat`.
+std::string PagerCommand() {
+  const char* pager = std::getenv("PAGER");
+  if (!pager) return "less";
+  const std::string command = pager;
+  if (command.empty() || command == "cat") return {};
+  return command;
+}
+
+}  // namespace
+
+std::string DiffName(const std::string& path) {
+  std::size_t at = 0;
+  for (;;) {
+    if (path.compare(at, 2, "./") == 0) {
+      at += 2;
+    } else if (at < path.size() && path[at] == '/') {
+      ++at;
+    } else {
+      break;
+    }
+  }
+  return path.substr(at);
+}
+
+DiffOutput::DiffOutput(const CommandLine& line) : line_(line) {
+  if (!::isatty(STDOUT_FILENO)) return;
+  colour_ = true;
+  const std::string command = PagerCommand();
+  if (command.empty()) return;
+  // What git sets for its pager: quit when the text fits one screen, keep colours.
+  setenv("LESS", "FRX", 0);
+  setenv("LV", "-c", 0);
+  std::fflush(stdout);
+  if (std::FILE* pipe = ::popen(command.c_str(), "w")) {
+    out_ = pipe;
+    pager_ = true;
+  }
+}
+
+DiffOutput::~DiffOutput() {
+  if (pager_) {
+    ::pclose(out_);
+  } else {
+    std::fflush(out_);
+  }
+}
+
+void DiffOutput::Write(const std::string& text) {
+  if (closed_ || text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) closed_ = true;
+}
+
+void DiffOutput::Changed(const std::string& path) {
+  if (closed_) return;
+  const std::string before = ReadWhole(path);
+  std::string after;
+  CleanSettings settings = line_.settings.clean;
+  settings.dry_run = true;
+  settings.cleaned = &after;
+  // The same cleaning as the run's, so that the diff gives exactly its result.
+  if (CleanSourceFile(line_.options, path, settings).result != FileResult::kCleaned) return;
+  Write(UnifiedDiff(DiffName(path), before, after, false, DiffStyle{.colour = colour_}));
+}
+
+void DiffOutput::Deleted(const std::string& path) {
+  if (closed_) return;
+  Write(UnifiedDiff(DiffName(path), ReadWhole(path), {}, true, DiffStyle{.colour = colour_}));
+}
+
+}  // namespace gorvane::cli

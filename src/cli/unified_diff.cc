@@ -1,0 +1,188 @@
+#include "cli/unified_diff.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace gorvane::cli {
+namespace {
+
+// Lines with their line ends ("\n", "\r\n"); the last may have none.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
+// Above this many differing lines between the common head and tail, the shortest
+// edit is not searched for: the middle is written as one removal and one insertion,
+// which applies as well. The search keeps about kMaxEdits² positions (8 MB).
+constexpr std::ptrdiff_t kMaxEdits = 1024;
+
+enum class Op : char { kSame = ' ', kRemove = '-', kAdd = '+' };
+
+// Myers' greedy shortest edit script from a to b; false
+// when it needs more than kMaxEdits.
+bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b, std::vector<Op>* ops) {
+  const std::ptrdiff_t n = a.size(), m = b.size();
+  const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
+  const std::ptrdiff_t off = max + 1;
+  std::vector<std::ptrdiff_t> v(2 * max + 3, 0);
+  // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
+  // all that walking back reads.
+  // All rounds in one vector: round d (2d + 3 entries) starts at d² + 2d, the sum of the sizes before it.
+  std::vector<std::ptrdiff_t> trace;
+  for (std::ptrdiff_t d = 0; d <= max; ++d) {
+    trace.insert(trace.end(), v.begin() + off - d - 1, v.begin() + off + d + 2);
+    for (std::ptrdiff_t k = -d; k <= d; k += 2) {
+      std::ptrdiff_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1] : v[off + k - 1] + 1;
+      std::ptrdiff_t y = x - k;
+      while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+      v[off + k] = x;
+      if (x >= n && y >= m) {
+        // Walk the trace back from (n, m).
+        std::vector<Op> rev;
+        std::ptrdiff_t cx = n, cy = m;
+        for (std::ptrdiff_t e = d; e > 0; --e) {
+          const std::ptrdiff_t* pv = trace.data() + e * e + 3 * e + 1;  // pv[k] for k in -e-1 … e+1
+          const std::ptrdiff_t ck = cx - cy;
+          const bool down = ck == -e || (ck != e && pv[ck - 1] < pv[ck + 1]);
+          const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
+          const std::ptrdiff_t px = pv[pk], py = px - pk;
+          while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) rev.push_back(Op::kSame), --cx, --cy;
+          rev.push_back(down ? Op::kAdd : Op::kRemove);
+          cx = px;
+          cy = py;
+        }
+        while (cx > 0 && cy > 0) rev.push_back(Op::kSame), --cx, --cy;
+        ops->assign(rev.rbegin(), rev.rend());
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The script for the whole texts: common head and tail kept, the middle searched.
+std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  const std::vector<std::string_view> ma(a.begin() + head, a.end() - tail), mb(b.begin() + head, b.end() - tail);
+  std::vector<Op> middle;
+  if (!Myers(ma, mb, &middle)) {
+    middle.assign(ma.size(), Op::kRemove);
+    middle.insert(middle.end(), mb.size(), Op::kAdd);
+  }
+  std::vector<Op> ops(head, Op::kSame);
+  ops.insert(ops.end(), middle.begin(), middle.end());
+  ops.insert(ops.end(), tail, Op::kSame);
+  return ops;
+}
+
+std::string Range(std::size_t start, std::size_t count) {
+  // A range of no lines names the line before it.
+  std::string text = std::to_string(count == 0 ? start : start + 1);
+  if (count != 1) {
+    text += ',';
+    text += std::to_string(count);
+  }
+  return text;
+}
+
+class Writer {
+ public:
+  explicit Writer(const DiffStyle& style) : style_(style) {}
+
+  void Meta(const std::string& line) { Coloured("\033[1m", line); }
+  void HunkHead(const std::string& line) { Coloured("\033[36m", line); }
+  void Line(Op op, std::string_view line) {
+    const bool ends = !line.empty() && line.back() == '\n';
+    std::string text(1, static_cast<char>(op));
+    text.append(line.substr(0, line.size() - (ends ? 1 : 0)));
+    Coloured(op == Op::kRemove ? "\033[31m" : op == Op::kAdd ? "\033[32m" : nullptr, text);
+    if (!ends) out_ += "\\ No newline at end of file\n";
+  }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void Coloured(const char* colour, std::string_view line) {
+    if (style_.colour && colour) {
+      out_ += colour;
+      out_.append(line);
+      out_ += "\033[m\n";
+    } else {
+      out_.append(line);
+      out_ += '\n';
+    }
+  }
+  const DiffStyle& style_;
+  std::string out_;
+};
+
+}  // namespace
+
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, bool deleted,
+                        const DiffStyle& style) {
+  if (!deleted && before == after) return {};
+  const std::vector<std::string_view> a = SplitLines(before);
+  const std::vector<std::string_view> b = deleted ? std::vector<std::string_view>() : SplitLines(after);
+  Writer out(style);
+  const std::string path(name);
+  out.Meta("diff --git a/" + path + " b/" + path);
+  if (deleted) out.Meta("deleted file mode 100644");
+  if (deleted && before.empty()) {
+    // No hunk can say that an empty file goes; git's name for the empty text does,
+    // and GNU patch reads it too.
+    out.Meta("index e69de29..0000000");
+    return out.Take();
+  }
+  out.Meta("--- a/" + path);
+  out.Meta(deleted ? std::string("+++ /dev/null") : "+++ b/" + path);
+
+  const std::vector<Op> ops = EditScript(a, b);
+  const std::size_t context = style.context;
+  std::size_t i = 0;
+  // Where each op sits in the two texts.
+  std::vector<std::size_t> at_a(ops.size() + 1), at_b(ops.size() + 1);
+  for (std::size_t k = 0, x = 0, y = 0; k <= ops.size(); ++k) {
+    at_a[k] = x;
+    at_b[k] = y;
+    if (k < ops.size()) {
+      if (ops[k] != Op::kAdd) ++x;
+      if (ops[k] != Op::kRemove) ++y;
+    }
+  }
+  while (i < ops.size()) {
+    if (ops[i] == Op::kSame) {
+      ++i;
+      continue;
+    }
+    // A hunk: from `context` lines before this change to `context` lines after the
+    // last change that is at most 2 × context same lines from the one before it.
+    const std::size_t begin = i > context ? i - context : 0;
+    std::size_t end = i;
+    for (std::size_t same = 0; end < ops.size(); ++end) {
+      same = ops[end] == Op::kSame ? same + 1 : 0;
+      if (same > 2 * context) break;
+    }
+    std::size_t last = end;  // behind the hunk's last change
+    while (last > begin && ops[last - 1] == Op::kSame) --last;
+    end = std::min(ops.size(), last + context);
+    out.HunkHead("@@ -" + Range(at_a[begin], at_a[end] - at_a[begin]) + " +" +
+                 Range(at_b[begin], at_b[end] - at_b[begin]) + " @@");
+    for (std::size_t k = begin; k < end; ++k) {
+      out.Line(ops[k], ops[k] == Op::kAdd ? b[at_b[k]] : a[at_a[k]]);
+    }
+    i = end;
+  }
+  return out.Take();
+}
+
+}  // namespace gorvane::cli
