@@ -678,19 +678,7 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
 // anything between, and a last run finishes the job and leaves no temporary.
 TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
   std::mt19937 rng(12345);
-  std::map<fs::path, std::string> original;
-  std::string big;
-  while (big.size() < (3u << 20)) big += kSource;
-  for (int d = 0; d < 8; ++d) {
-    for (int f = 0; f < 60; ++f) {
-      std::string text;
-      const int lines = 50 + static_cast<int>(rng() % 400);
-      for (int i = 0; i < lines; ++i) text += "x = " + std::to_string(i) + "; // note\n\tcall(x); /* b */\n";
-      original[dir_ / "t" / std::to_string(d) / (std::to_string(f) + ".c")] = text;
-    }
-    original[dir_ / "t" / std::to_string(d) / "big.cpp"] = big;
-  }
-  for (const auto& [p, text] : original) Write(p, text);
+  const auto original = MakeLargeTree(dir_ / "t", rng);
   const auto whole = [&](bool all_cleaned) {
     for (const auto& [p, text] : original) {
       const std::string now = Read(p);
