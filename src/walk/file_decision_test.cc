@@ -55,7 +55,7 @@ TEST(DecideFile, SuffixCaseAndFlags) {
 // Suffixes added by the user (as the command passes them: lower-case, with their dot)
 // are cleaned besides the built-in ones, whatever the flags and in any case.
 TEST(DecideFile, AddedSuffixes) {
-  const std::string added[] = {".cc", ".hh", ".inl", ".\xE4\xB8\xAD"};
+  const std::string added[] = {".cc", ".hh", ".inl", ".\xD6\xD0"};  // .中 in code page 936
   struct AddedRow {
     const char* name;
     FileAction action;
@@ -65,11 +65,11 @@ TEST(DecideFile, AddedSuffixes) {
       {".cc", C},       {"a.ccc", L},         {"acc", L},        {"a.cc.bak", L},
       {"a.c", C},       // the built-in ones stay
       {"a.h", L},       // and headers still need their flag
-      {"\xE4\xB8\xAD.\xE4\xB8\xAD", C},  // a non-ASCII suffix is matched byte for byte
+      {"\xD6\xD0.\xD6\xD0", C},  // a double-byte suffix is matched whole
       {".a.cc.gorvane-0123abcd.tmp", T},
   };
   for (const AddedRow& row : rows) {
-    EXPECT_EQ(DecideFile(row.name, CleanOptions{}, 65001, added), row.action) << row.name;
+    EXPECT_EQ(DecideFile(row.name, CleanOptions{}, 936, added), row.action) << row.name;
   }
   CleanOptions archives;
   archives.m_bDeleteArchives = 1;
