@@ -1,5 +1,6 @@
 #include "cli/stream_filter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,8 +88,22 @@ void CopyRest(int in, int out, char* buffer, std::size_t size, const std::atomic
   }
 }
 
+// A pipe holds 64 KiB by default: a chunk written into it would wake its reader a
+// dozen times and wait for it each time. Room for a whole chunk lets both sides run at
+// once. Where the system refuses (a file, a limit on pipe sizes), nothing changes.
+void WidenPipe(int fd, std::size_t size) {
+#ifdef F_SETPIPE_SZ
+  ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size));
+#else
+  (void)fd;
+  (void)size;
+#endif
+}
+
 FilterEnd Filter(int in, int out, const FilterSettings& s) {
   const std::size_t chunk = s.chunk_size > 0 ? s.chunk_size : kChunkSize;
+  WidenPipe(in, chunk);
+  WidenPipe(out, chunk);
   auto input = std::make_unique_for_overwrite<char[]>(chunk);
   auto window = std::make_unique_for_overwrite<char[]>(chunk);
   FdOut sink(out, window.get(), window.get() + chunk, s.stop);
