@@ -4,10 +4,9 @@
 
 #include "cli/diff_output.h"
 #include "cli/display_text.h"
+#include "cli/messages.h"
 #include "cli/signals.h"
 #include "cli/terminal.h"
-
-#include "cli/messages.h"
 #include "errors/failure_text.h"
 
 namespace gorvane::cli {

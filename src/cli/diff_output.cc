@@ -8,9 +8,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "rewrite/source_file.h"
 #include "cli/unified_diff.h"
 #include "errors/failure.h"
+#include "rewrite/source_file.h"
 
 namespace gorvane::cli {
 namespace {

@@ -12,7 +12,6 @@
 #include <new>
 #include <optional>
 
-#include "cleaner/clean_text.h"
 #include "cli/command_line.h"
 #include "cli/confirm.h"
 #include "cli/diff_output.h"

@@ -84,6 +84,7 @@ class Pipeline {
   bool Emit(WalkStep&& step);
   void Work();
   void Prepare(Slot& slot);
+  void StopLocked();  // with mu_ held
   void StopAll();
 
   const std::string& top_;
@@ -186,20 +187,20 @@ void Pipeline::Prepare(Slot& slot) {
   // Moved, so that once the lock is let go the failure belongs to the caller alone.
   slot.step.error = std::move(failure);
   slot.ready = true;
-  if (failed && !settings_.keep_going) {
-    stopping_ = true;
-    work_.notify_all();
-    room_.notify_all();
-  }
+  if (failed && !settings_.keep_going) StopLocked();
   // The caller only ever waits for the front step.
   if (caller_waits_ && &slot == &window_.front()) finished_.notify_one();
 }
 
-void Pipeline::StopAll() {
-  std::lock_guard lock(mu_);
+void Pipeline::StopLocked() {
   stopping_ = true;
   work_.notify_all();
   room_.notify_all();
+}
+
+void Pipeline::StopAll() {
+  std::lock_guard lock(mu_);
+  StopLocked();
 }
 
 WalkSummary Pipeline::Run() {
