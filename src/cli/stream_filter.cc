@@ -148,10 +148,9 @@ FilterEnd Filter(int in, int out, const FilterSettings& s) {
     if (probe.saw_zero()) return FilterEnd::kLateZeroByte;
     if (utf8 && !probe.has_bom() && !probe.valid_utf8()) return FilterEnd::kLateNotUtf8;
   }
-  while (!cleaner.Finish(sink)) {
-    held.Replay(cleaner.replay_from(), input.get(), chunk,
-                [&](const char* p, std::size_t k) { cleaner.Feed(p, k, sink); });
-  }
+  FinishCleaning(cleaner, sink, [&](std::uint64_t from) {
+    held.Replay(from, input.get(), chunk, [&](const char* p, std::size_t k) { cleaner.Feed(p, k, sink); });
+  });
   sink.Drain();
   return FilterEnd::kDone;
 }
