@@ -495,19 +495,27 @@ TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
   std::mt19937 rng(5);
   const auto original = MakeLargeTree(dir_ / "t", rng);
   const std::string tree = (dir_ / "t").string(), out = PathOf("out.txt"), err = PathOf("err.txt");
+  bool some_interrupted = false;
   for (int delay : {0, 60, 250}) {
+    for (const auto& [p, text] : original) Write(p, text);
     const pid_t pid = Start({"--yes", "--verbose", "-j4", tree}, out, err);
     AwaitStart(out);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     kill(pid, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two signals, not one merged
     kill(pid, SIGINT);
-    EXPECT_EQ(Finished(pid), 130);
+    const int code = Finished(pid);
+    if (code != 0) EXPECT_EQ(code, 130) << "after " << delay << " ms";  // 0: done before the signals came
+    some_interrupted = some_interrupted || code == 130;
     for (const auto& [p, text] : original) {
       const std::string now = Read(p);
       ASSERT_TRUE(now == text || now == Cleaned(text)) << p;
+      if (code == 0) {
+        EXPECT_EQ(now, Cleaned(text)) << p;
+      }
     }
   }
+  EXPECT_TRUE(some_interrupted) << "every run ended before its interrupts";
   Outcome o = Run("--yes --quiet " + tree);
   EXPECT_EQ(o.exit_code, 0) << o.err;
   for (const auto& [p, text] : original) EXPECT_EQ(Read(p), Cleaned(text)) << p;
