@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "cli/messages.h"
 
@@ -13,6 +14,8 @@ namespace {
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_resized{false};
+// The text a second request ends with, translated before any handler can run.
+std::string g_stopped_at_once;
 
 void OnStop(int sig) {
   int expected = 0;
@@ -21,7 +24,7 @@ void OnStop(int sig) {
     return;
   }
   // A second request from a person: end now. write() and _exit() are safe here.
-  const ssize_t ignored = write(STDERR_FILENO, msg::kStoppedAtOnce, sizeof msg::kStoppedAtOnce - 1);
+  const ssize_t ignored = write(STDERR_FILENO, g_stopped_at_once.data(), g_stopped_at_once.size());
   (void)ignored;
   _exit(128 + sig);
 }
@@ -40,6 +43,7 @@ void Handle(int sig, void (*handler)(int), int flags) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  g_stopped_at_once = std::string("\n") + Tr(msg::kStoppedAtOnce) + "\n";
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) Handle(sig, OnStop, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
 }
