@@ -755,7 +755,7 @@ TEST_F(CommandTest, SpeaksTheLocalesLanguage) {
       {"LANG=zh_CN.UTF-8 LC_MESSAGES=C.UTF-8", english},
       {"LANG=zh_CN.UTF-8 LC_ALL=C.UTF-8", english},
       {"LANG=zh_CN.UTF-8 LANGUAGE=zh_CN LC_ALL=C", english},  // the C locale reads no LANGUAGE
-      {"LANG=zh_CN.GB18030", english},                         // a locale this system does not have
+      {"LANG=zh_CN.no-such-codeset", english},                 // a locale the system does not have
   };
   for (const Row& row : rows) {
     fs::remove_all(dir_ / "t");
