@@ -26,7 +26,8 @@ lintian --allow-root --fail-on error "$deb" | tee "$work/lintian"
 [[ $(dpkg-deb --contents "$deb" | awk '$1 ~ /^-..x/ {print $6}') == ./usr/bin/gorvane ]] ||
   fail "the package installs other programs: $(dpkg-deb --contents "$deb")"
 catalogue=/usr/share/locale/zh_CN/LC_MESSAGES/gorvane.mo
-dpkg-deb --contents "$deb" | grep -q " \.$catalogue\$" || fail "the package holds no $catalogue"
+dpkg-deb --contents "$deb" >"$work/contents"
+grep -q " \.$catalogue\$" "$work/contents" || fail "the package holds no $catalogue"
 # Slim Debian images tell dpkg not to unpack manual pages and catalogues (path-exclude in
 # /etc/dpkg/dpkg.cfg.d/); let this package's through, so that the check of them is real.
 if grep -qs '^path-exclude.*/usr/share/\(man\|locale\)' /etc/dpkg/dpkg.cfg.d/*; then
@@ -77,7 +78,7 @@ for locale in C.UTF-8 zh_CN.UTF-8; do
   [[ $(cat "$tree/notes.txt") == '// not C' ]] || fail "notes.txt was changed under LANG=$locale"
   [[ $(head -n 1 "$work/out") == "${summary[$locale]}" ]] || fail "the summary under LANG=$locale is not in its language"
   LANG=$locale LC_ALL= LANGUAGE= gorvane "$work/gone.c" >"$work/out" 2>&1 && fail "a missing file did not fail"
-  grep -qxF "  ${not_found[$locale]}" "$work/out" || fail "the failure under LANG=$locale: $(cat "$work/out")"
+  grep -qxF "${not_found[$locale]}" "$work/out" || fail "the failure under LANG=$locale: $(cat "$work/out")"
 done
 
 $SUDO apt-get remove -y -qq gorvane >/dev/null
