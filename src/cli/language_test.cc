@@ -15,17 +15,6 @@
 namespace gorvane::cli {
 namespace {
 
-struct ProductString {
-  unsigned id;
-  const char* text;
-};
-
-constexpr ProductString kWindowsTexts[] = {
-#define GV_STRING(id, text) {id, text},
-#include "errors/strings.inc"
-#undef GV_STRING
-};
-
 bool Ascii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -37,11 +26,11 @@ class LanguageTest : public ::testing::Test {
 
 TEST_F(LanguageTest, FailureTextsSpeakTheUsersLanguage) {
   testing::Speak("zh_CN.UTF-8");
-  for (const ProductString& s : kWindowsTexts) EXPECT_EQ(LoadProductString(s.id), s.text) << s.id;
+  for (const ProductString& s : CompiledInStrings()) EXPECT_EQ(LoadProductString(s.id), s.text) << s.id;
   EXPECT_EQ(CMemoryException().Text(), "内存不足。");
 
   testing::Speak("C.UTF-8");
-  for (const ProductString& s : kWindowsTexts) {
+  for (const ProductString& s : CompiledInStrings()) {
     const std::string english = LoadProductString(s.id);
     EXPECT_TRUE(!english.empty() && Ascii(english)) << s.id << ": " << english;
     // Where the Chinese names the file, so does the English.
