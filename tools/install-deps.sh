@@ -6,7 +6,7 @@ if [[ $(id -u) -ne 0 ]]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 if [[ ${1:-} == native ]]; then
-  $SUDO apt-get install -y -qq --no-install-recommends cmake make g++ libcli11-dev >/dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends cmake make g++ libcli11-dev gettext >/dev/null
   exit 0
 fi
 mapfile -t packages < <(grep -v '^#' "$(dirname "$0")/packages.txt")

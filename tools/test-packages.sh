@@ -25,11 +25,15 @@ lintian --allow-root --fail-on error "$deb" | tee "$work/lintian"
 # The command is the package's only program: no test or benchmark binary comes along.
 [[ $(dpkg-deb --contents "$deb" | awk '$1 ~ /^-..x/ {print $6}') == ./usr/bin/gorvane ]] ||
   fail "the package installs other programs: $(dpkg-deb --contents "$deb")"
-# Slim Debian images tell dpkg not to unpack manual pages (path-exclude in
+catalogue=/usr/share/locale/zh_CN/LC_MESSAGES/gorvane.mo
+dpkg-deb --contents "$deb" >"$work/contents"
+grep -q " \.$catalogue\$" "$work/contents" || fail "the package holds no $catalogue"
+# Slim Debian images tell dpkg not to unpack manual pages and catalogues (path-exclude in
 # /etc/dpkg/dpkg.cfg.d/); let this package's through, so that the check of them is real.
-if grep -qs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+if grep -qs '^path-exclude.*/usr/share/\(man\|locale\)' /etc/dpkg/dpkg.cfg.d/*; then
   include=/etc/dpkg/dpkg.cfg.d/zz-gorvane-test
-  printf 'path-include=/usr/share/man/%s/gorvane.1.gz\n' man1 zh_CN/man1 | $SUDO tee "$include" >/dev/null
+  { printf 'path-include=/usr/share/man/%s/gorvane.1.gz\n' man1 zh_CN/man1; echo "path-include=$catalogue"; } |
+    $SUDO tee "$include" >/dev/null
   trap 'rm -rf "$work"; $SUDO rm -f "$include"' EXIT
 fi
 $SUDO apt-get install -y -qq "$deb" >/dev/null
@@ -54,7 +58,11 @@ for file in /usr/share/zsh/vendor-completions/_gorvane /usr/share/fish/vendor_co
   [[ -s $file ]] || fail "$file is missing"
 done
 
-# One run on a small tree under each locale: both C files cleaned, the text file left alone.
+# One run on a small tree under each locale: both C files cleaned, the text file left alone,
+# and the summary and a failure told in the locale's language.
+declare -A summary=([C.UTF-8]='Files cleaned: 2; unchanged: 0; skipped: 0; archives deleted: 0'
+                    [zh_CN.UTF-8]='已清理 2 个文件, 未改变 0 个, 跳过 0 个, 已删除 0 个归档文件')
+declare -A not_found=([C.UTF-8]="$work/gone.c was not found." [zh_CN.UTF-8]="没有找到 $work/gone.c。")
 for locale in C.UTF-8 zh_CN.UTF-8; do
   tree=$work/$locale
   mkdir -p "$tree/sub"
@@ -68,6 +76,9 @@ for locale in C.UTF-8 zh_CN.UTF-8; do
   [[ $(cat "$tree/a.c") == 'int a; ' ]] || fail "a.c under LANG=$locale: $(cat "$tree/a.c")"
   [[ $(cat "$tree/sub/b.cpp") == $'/* kept */ int b; \r' ]] || fail "b.cpp under LANG=$locale"
   [[ $(cat "$tree/notes.txt") == '// not C' ]] || fail "notes.txt was changed under LANG=$locale"
+  [[ $(head -n 1 "$work/out") == "${summary[$locale]}" ]] || fail "the summary under LANG=$locale is not in its language"
+  LANG=$locale LC_ALL= LANGUAGE= gorvane "$work/gone.c" >"$work/out" 2>&1 && fail "a missing file did not fail"
+  grep -qxF "${not_found[$locale]}" "$work/out" || fail "the failure under LANG=$locale: $(cat "$work/out")"
 done
 
 $SUDO apt-get remove -y -qq gorvane >/dev/null

@@ -12,7 +12,7 @@
 namespace gorvane::cli {
 namespace {
 
-// CLI11 speaks English; the user hears the product's words, with the option or
+// CLI11 speaks its own English; the user hears the product's words, with the option or
 // argument it stumbled on (the first word of its message that starts with '-').
 std::string UsageError(const CLI::ParseError& e) {
   const std::string what = e.what();
@@ -28,20 +28,20 @@ std::string UsageError(const CLI::ParseError& e) {
   }
   if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
     const std::size_t colon = what.rfind(": ");
-    return std::string(msg::kUnknownArg) + (colon == std::string::npos ? word : what.substr(colon + 2));
+    return std::string(Tr(msg::kUnknownArg)) + (colon == std::string::npos ? word : what.substr(colon + 2));
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
     const bool twice = what.find("At Most") != std::string::npos;
-    return std::string(twice ? msg::kGivenTwice : msg::kNeedsValue) + word;
+    return std::string(Tr(twice ? msg::kGivenTwice : msg::kNeedsValue)) + word;
   }
-  return std::string(msg::kBadValue) + word;
+  return std::string(Tr(msg::kBadValue)) + word;
 }
 
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
   CLI::App app("gorvane", "gorvane");
-  app.set_help_flag();  // the product's own help text, in Chinese
+  app.set_help_flag();  // the product's own help text, in the user's language
   const std::span<const OptionSpec> table = OptionTable();
   std::vector<CLI::Option*> given;
   for (const OptionSpec& spec : table) {
@@ -83,17 +83,17 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
   if (line->help) return ParseOutcome::kHelp;
   if (line->version) return ParseOutcome::kVersion;
   if (line->paths.empty()) {
-    *error = msg::kNoPath;
+    *error = Tr(msg::kNoPath);
     return ParseOutcome::kBadUsage;
   }
   for (const std::string& path : line->paths) {
     if (path.empty()) {
-      *error = msg::kEmptyPath;
+      *error = Tr(msg::kEmptyPath);
       return ParseOutcome::kBadUsage;
     }
     // The filter's text and the diff would share standard output.
     if (path == "-" && (line->check || line->diff)) {
-      *error = msg::kNoStdinCheck;
+      *error = Tr(msg::kNoStdinCheck);
       return ParseOutcome::kBadUsage;
     }
   }

@@ -69,15 +69,15 @@ bool Confirms(std::string answer) {
 
 Answer ConfirmFolders(const std::vector<std::string>& folders) {
   Terminal tty;
-  std::string question = std::string(msg::kWarning) + "\n";
+  std::string question = std::string(Tr(msg::kWarning)) + "\n";
   for (const std::string& folder : folders) question += "  " + QuoteName(folder) + "\n";
-  tty.Say(question + msg::kConfirmPrompt);
+  tty.Say(question + Tr(msg::kConfirmPrompt));
   std::string answer;
   bool stopped = false;
   const bool line_ended = tty.ReadLine(&answer, &stopped);
   if (line_ended && Confirms(answer)) return Answer::kYes;
   // After Ctrl-D or Ctrl-C the cursor still stands behind the question.
-  tty.Say(std::string(line_ended ? "" : "\n") + msg::kNothingChanged + "\n");
+  tty.Say(std::string(line_ended ? "" : "\n") + Tr(msg::kNothingChanged) + "\n");
   return stopped ? Answer::kStopped : Answer::kNo;
 }
 

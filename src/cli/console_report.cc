@@ -21,7 +21,7 @@ std::string FitProgress(const std::string& counts, const std::string& sizes, con
                         std::size_t columns) {
   const std::size_t room = columns > 1 ? columns - 1 : 0;
   constexpr std::size_t kFolderMin = 12;
-  std::string line = std::string(msg::kProgress) + "  " + counts;
+  std::string line = std::string(Tr(msg::kProgress)) + "  " + counts;
   if (Columns(line) > room) return FitMiddle(counts, room);
   if (Columns(line) + 2 + Columns(sizes) > room) return line;
   line += "  " + sizes;
@@ -33,7 +33,7 @@ std::string FitProgress(const std::string& counts, const std::string& sizes, con
 std::string Bytes(std::uint64_t n) {
   char buf[32];
   if (n < 10 * 1024) {
-    std::snprintf(buf, sizeof buf, "%" PRIu64 " 字节", n);
+    std::snprintf(buf, sizeof buf, Tr(msg::kByteCount), static_cast<unsigned long long>(n));
   } else if (n < 10ull * 1024 * 1024) {
     std::snprintf(buf, sizeof buf, "%.1f KB", n / 1024.0);
   } else if (n < 10ull * 1024 * 1024 * 1024) {
@@ -46,22 +46,22 @@ std::string Bytes(std::uint64_t n) {
 
 const char* LeftText(LeftReason reason) {
   switch (reason) {
-    case LeftReason::kExcluded: return msg::kLeftExcluded;
-    case LeftReason::kVersionControl: return msg::kLeftVersionControl;
+    case LeftReason::kExcluded: return Tr(msg::kLeftExcluded);
+    case LeftReason::kVersionControl: return Tr(msg::kLeftVersionControl);
     case LeftReason::kNotSelected: break;
   }
-  return msg::kLeftNotSelected;
+  return Tr(msg::kLeftNotSelected);
 }
 
 const char* SkipText(SkipReason reason) {
   switch (reason) {
-    case SkipReason::kHardLinks: return msg::kSkippedHardLinks;
-    case SkipReason::kLink: return msg::kSkippedLink;
-    case SkipReason::kNotRegular: return msg::kSkippedNotRegular;
+    case SkipReason::kHardLinks: return Tr(msg::kSkippedHardLinks);
+    case SkipReason::kLink: return Tr(msg::kSkippedLink);
+    case SkipReason::kNotRegular: return Tr(msg::kSkippedNotRegular);
     case SkipReason::kBinary:
     case SkipReason::kNone: break;
   }
-  return msg::kSkipped;
+  return Tr(msg::kSkipped);
 }
 
 }  // namespace
@@ -72,8 +72,9 @@ ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progr
 void ConsoleReport::Line(const char* what, const std::string& path, const FileReport* sizes) {
   ClearProgress();
   if (sizes) {
-    std::fprintf(out_, "%s  %s  (%" PRIu64 " → %" PRIu64 " 字节)\n", what, QuoteName(path).c_str(),
-                 sizes->bytes_before, sizes->bytes_after);
+    std::fprintf(out_, Tr(msg::kSizes), what, QuoteName(path).c_str(),
+                 static_cast<unsigned long long>(sizes->bytes_before),
+                 static_cast<unsigned long long>(sizes->bytes_after));
   } else {
     std::fprintf(out_, "%s  %s\n", what, QuoteName(path).c_str());
   }
@@ -112,7 +113,7 @@ void ConsoleReport::OnLeft(const std::string& path, LeftReason reason, bool /*is
 
 void ConsoleReport::OnFolder(const std::string& folder) {
   folder_ = folder;
-  if (line_.verbosity == Verbosity::kVerbose) Line(msg::kFolder, folder);
+  if (line_.verbosity == Verbosity::kVerbose) Line(Tr(msg::kFolder), folder);
 }
 
 void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
@@ -124,11 +125,11 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
   switch (report.result) {
     case FileResult::kCleaned:
       ++totals_.files_cleaned;
-      Change(line_.settings.clean.dry_run ? msg::kWouldChange : msg::kCleaned, path, &report);
+      Change(Tr(line_.settings.clean.dry_run ? msg::kWouldChange : msg::kCleaned), path, &report);
       break;
     case FileResult::kUnchanged:
       ++totals_.files_unchanged;
-      if (verbose) Line(msg::kUnchanged, path);
+      if (verbose) Line(Tr(msg::kUnchanged), path);
       break;
     case FileResult::kSkipped:
       ++totals_.files_skipped;
@@ -140,14 +141,14 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
 void ConsoleReport::OnDeleted(const std::string& path) {
   ++done_;
   ++totals_.archives_deleted;
-  Change(line_.settings.clean.dry_run ? msg::kWouldDelete : msg::kDeleted, path, nullptr);
+  Change(Tr(line_.settings.clean.dry_run ? msg::kWouldDelete : msg::kDeleted), path, nullptr);
 }
 
 void ConsoleReport::OnTemporaryRemoved(const std::string& path) {
   ++totals_.temporaries_removed;
   const bool dry = line_.settings.clean.dry_run;
   if (Lists(dry && !line_.check)) {
-    Line(dry ? msg::kWouldDelete : msg::kTemporary, path);
+    Line(Tr(dry ? msg::kWouldDelete : msg::kTemporary), path);
   }
 }
 
@@ -197,27 +198,25 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
   ClearProgress();
   std::fflush(out_);
   if (!failures_.empty()) {
-    std::fprintf(stderr, "%s\n", msg::kFailures);
+    std::fprintf(stderr, "%s\n", Tr(msg::kFailures));
     for (const std::string& text : failures_) std::fprintf(stderr, "  %s\n", text.c_str());
   }
   // Even a quiet run says why it ended early: its exit code alone would leave the
   // reader guessing which files were done.
-  if (interrupted) std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", msg::kInterrupted);
+  if (interrupted) std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", Tr(msg::kInterrupted));
   if (!summary || line_.verbosity == Verbosity::kQuiet) return;
   // --check and --diff say what they found in their own way; the summary only when asked.
   if ((line_.check || line_.diff) && line_.verbosity != Verbosity::kVerbose) return;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const bool dry = line_.settings.clean.dry_run;
-  if (dry) std::fprintf(out_, "%s\n", msg::kDryRunNote);
-  std::fprintf(out_,
-               "%s %" PRIu64 " 个文件, 未改变 %" PRIu64 " 个, 跳过 %" PRIu64 " 个, %s %" PRIu64
-               " 个归档文件\n",
-               dry ? msg::kWouldChange : msg::kCleaned, totals_.files_cleaned, totals_.files_unchanged,
-               totals_.files_skipped, dry ? msg::kWouldDelete : msg::kDeleted, totals_.archives_deleted);
-  std::fprintf(out_, "字节: %" PRIu64 " → %" PRIu64 "\n", totals_.bytes_before, totals_.bytes_after);
-  std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures + totals_.folders_failed);
-  std::fprintf(out_, "用时: %.2f 秒\n", seconds);
+  if (dry) std::fprintf(out_, "%s\n", Tr(msg::kDryRunNote));
+  using N = unsigned long long;
+  std::fprintf(out_, Tr(dry ? msg::kWouldChangeCounts : msg::kCleanedCounts), N{totals_.files_cleaned},
+               N{totals_.files_unchanged}, N{totals_.files_skipped}, N{totals_.archives_deleted});
+  std::fprintf(out_, Tr(msg::kByteTotals), N{totals_.bytes_before}, N{totals_.bytes_after});
+  std::fprintf(out_, Tr(msg::kFailureCount), N{totals_.failures + totals_.folders_failed});
+  std::fprintf(out_, Tr(msg::kTime), seconds);
   std::fflush(out_);
 }
 

@@ -13,7 +13,7 @@
 namespace gorvane::cli {
 namespace {
 
-[[noreturn]] void Fail(int code) { AfxThrowFileException(CauseFromErrno(code), code, msg::kHeldFileName); }
+[[noreturn]] void Fail(int code) { AfxThrowFileException(CauseFromErrno(code), code, Tr(msg::kHeldFileName)); }
 
 int Fault(const char* operation) { return g_held_fault_for_testing ? g_held_fault_for_testing(operation) : 0; }
 

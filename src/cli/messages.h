@@ -1,72 +1,92 @@
-// Every text the command shows, in the product's words (UTF-8).
+// Every text the command shows, by its English words. Each is shown through Tr
+// (cli/language.h), in the user's language; po/ holds the translations.
 #pragma once
+
+#include "cli/language.h"
 
 namespace gorvane::cli::msg {
 
 // --help: this head, one line for each option of the table, this tail.
-inline constexpr const char kUsageHead[] =
-    "用法: gorvane [选项] 路径...\n"
+inline constexpr Msgid kUsageHead{N_(
+    "Usage: gorvane [OPTION]... PATH...\n"
     "\n"
-    "C 程序源代码注释删除: 就地改写 C 和 C++ 源文件, 删除其中的行注释, 制表符换成空格。\n"
-    "路径是文件夹时, 处理它及其下所有子目录中的 *.C 和 *.CPP 文件;\n"
-    "路径是文件时, 不论后缀都处理该文件; 路径是 - 时, 处理标准输入并写到标准输出。\n"
+    "Remove comments from C and C++ source files in place: line comments go, tabs become spaces.\n"
+    "A folder PATH: every *.c and *.cpp file in it and in all its subfolders;\n"
+    "a file PATH: that file, whatever its suffix; PATH -: standard input to standard output.\n"
     "\n"
-    "选项:\n";
-inline constexpr const char kUsageTail[] =
+    "Options:\n")};
+inline constexpr Msgid kUsageTail{N_(
     "\n"
-    "此操作将不可恢复: 文件不做备份。处理文件夹前, 若标准输入是终端, 先在终端上确认 (默认: 否)。\n"
-    "退出码: 0 成功; 1 有文件处理失败 (或 --check 发现将改变的文件); 2 用法错误; 130 被 Ctrl-C 中断; 128+N 被信号 N 中断。\n";
+    "There is no undo: no file is backed up. Before it walks a folder, gorvane asks on the terminal "
+    "when standard input is one (default: no).\n"
+    "Exit status: 0 success; 1 a file failed (or --check found a file that would change); 2 bad usage; "
+    "130 stopped by Ctrl-C; 128+N stopped by signal N.\n")};
 
-inline constexpr const char kBadUsage[] = "用法错误: ";
-inline constexpr const char kSeeHelp[] = "请用 gorvane --help 查看用法。";
-inline constexpr const char kNoPath[] = "没有给出要处理的路径。";
-inline constexpr const char kUnknownArg[] = "无法识别的参数: ";
-inline constexpr const char kBadValue[] = "选项的值不正确: ";
-inline constexpr const char kNeedsValue[] = "选项缺少值: ";
-inline constexpr const char kGivenTwice[] = "选项只能给出一次: ";
-inline constexpr const char kQuietVerbose[] = "--quiet 和 --verbose 不能同时使用。";
-inline constexpr const char kNoStdinCheck[] = "--check 和 --diff 不能用于标准输入 (-)。";
-inline constexpr const char kEmptyPath[] = "路径不能为空。";
-inline constexpr const char kBadCodePage[] = "不支持的代码页: ";
-inline constexpr const char kBadSuffix[] = "后缀列表不正确 (应如 cc,hh,cxx): ";
-inline constexpr const char kCodePages[] = "。可用的代码页: ";
+inline constexpr Msgid kBadUsage{N_("Bad usage: ")};
+inline constexpr Msgid kSeeHelp{N_("See gorvane --help.")};
+inline constexpr Msgid kNoPath{N_("No path given.")};
+inline constexpr Msgid kUnknownArg{N_("Unknown argument: ")};
+inline constexpr Msgid kBadValue{N_("Bad value for option: ")};
+inline constexpr Msgid kNeedsValue{N_("Option needs a value: ")};
+inline constexpr Msgid kGivenTwice{N_("Option given more than once: ")};
+inline constexpr Msgid kQuietVerbose{N_("--quiet and --verbose cannot be used together.")};
+inline constexpr Msgid kNoStdinCheck{N_("--check and --diff do not work on standard input (-).")};
+inline constexpr Msgid kEmptyPath{N_("A path cannot be empty.")};
+inline constexpr Msgid kBadCodePage{N_("Unsupported code page: ")};
+inline constexpr Msgid kBadSuffix{N_("Bad suffix list (write it as cc,hh,cxx): ")};
+inline constexpr Msgid kCodePages{N_(". Supported code pages: ")};
 
 // The confirmation, as in the program's dialog.
-inline constexpr const char kWarning[] = "注意: 此操作将不可恢复,请先确认以下文件夹是否正确。";
-inline constexpr const char kConfirmPrompt[] = "确定 (y) / 取消 (N)? [y/N] ";
-inline constexpr const char kNothingChanged[] = "已取消, 未改动任何文件。";
+inline constexpr Msgid kWarning{N_("Note: there is no undo. Check that these are the right folders:")};
+inline constexpr Msgid kConfirmPrompt{N_("Go ahead (y) / cancel (N)? [y/N] ")};
+inline constexpr Msgid kNothingChanged{N_("Cancelled; no file was changed.")};
 
-inline constexpr const char kWouldChange[] = "将改变";
-inline constexpr const char kCleaned[] = "已清理";
-inline constexpr const char kUnchanged[] = "未改变";
-inline constexpr const char kSkipped[] = "跳过 (含零字节)";
-inline constexpr const char kSkippedHardLinks[] = "跳过 (有多个硬链接)";
-inline constexpr const char kSkippedLink[] = "跳过 (符号链接)";
-inline constexpr const char kSkippedNotRegular[] = "跳过 (不是普通文件)";
-inline constexpr const char kLeftExcluded[] = "跳过 (--exclude 排除)";
-inline constexpr const char kLeftVersionControl[] = "跳过 (版本控制文件夹)";
-inline constexpr const char kLeftNotSelected[] = "跳过 (后缀不在处理之列)";
-inline constexpr const char kWouldDelete[] = "将删除";
-inline constexpr const char kDeleted[] = "已删除";
-inline constexpr const char kTemporary[] = "清除临时文件";
-inline constexpr const char kFolder[] = "文件夹";
-inline constexpr const char kFailures[] = "失败:";
+// What became of a file or folder, at the start of its line.
+inline constexpr Msgid kWouldChange{N_("would change")};
+inline constexpr Msgid kCleaned{N_("cleaned")};
+inline constexpr Msgid kUnchanged{N_("unchanged")};
+inline constexpr Msgid kSkipped{N_("skipped (holds a zero byte)")};
+inline constexpr Msgid kSkippedHardLinks{N_("skipped (more than one hard link)")};
+inline constexpr Msgid kSkippedLink{N_("skipped (symbolic link)")};
+inline constexpr Msgid kSkippedNotRegular{N_("skipped (not a regular file)")};
+inline constexpr Msgid kLeftExcluded{N_("skipped (--exclude)")};
+inline constexpr Msgid kLeftVersionControl{N_("skipped (version-control folder)")};
+inline constexpr Msgid kLeftNotSelected{N_("skipped (suffix not chosen)")};
+inline constexpr Msgid kWouldDelete{N_("would delete")};
+inline constexpr Msgid kDeleted{N_("deleted")};
+inline constexpr Msgid kTemporary{N_("removed temporary file")};
+inline constexpr Msgid kFolder{N_("folder")};
+inline constexpr Msgid kFailures{N_("Failures:")};
+// A file's line: what became of it, its name, its size before and after.
+inline constexpr Msgid kSizes{N_("%s  %s  (%llu → %llu bytes)\n")};
+inline constexpr Msgid kByteCount{N_("%llu bytes")};
 
-inline constexpr const char kInterrupted[] = "已中断: 没有再开始新的文件, 其余文件未处理。";
-// Written from a signal handler, so a plain array.
-inline constexpr const char kStoppedAtOnce[] =
-    "\n已立即中断: 所有文件都完整, 但可能留下临时文件, 下次处理该文件夹时会清除。\n";
+// The summary.
+inline constexpr Msgid kCleanedCounts{N_("Files cleaned: %llu; unchanged: %llu; skipped: %llu; archives deleted: %llu\n")};
+inline constexpr Msgid kWouldChangeCounts{
+    N_("Files that would change: %llu; unchanged: %llu; skipped: %llu; archives that would be deleted: %llu\n")};
+inline constexpr Msgid kByteTotals{N_("Bytes: %llu → %llu\n")};
+inline constexpr Msgid kFailureCount{N_("Failures: %llu\n")};
+inline constexpr Msgid kTime{N_("Time: %.2f s\n")};
+
+inline constexpr Msgid kInterrupted{N_("Interrupted: no new file was started; the others were left as they were.")};
+// Written from a signal handler, which takes it translated ahead.
+inline constexpr Msgid kStoppedAtOnce{
+    N_("Stopped at once: every file is whole, but temporary files may be left; the next run on the "
+       "folder removes them.")};
 
 // The filter's streams, as failure texts name them.
-inline constexpr const char kStdinName[] = "标准输入";
-inline constexpr const char kStdoutName[] = "标准输出";
-inline constexpr const char kHeldFileName[] = "标准输入的临时文件";
-inline constexpr const char kLateZeroByte[] =
-    "标准输入在第一个 1 MB 之后才出现零字节; 已输出的文本不完整。请把它存为文件再处理。";
-inline constexpr const char kLateNotUtf8[] =
-    "标准输入的第一个 1 MB 是 UTF-8, 其后却不是; 已输出的文本不完整。请把它存为文件再处理。";
+inline constexpr Msgid kStdinName{N_("standard input")};
+inline constexpr Msgid kStdoutName{N_("standard output")};
+inline constexpr Msgid kHeldFileName{N_("the temporary file of standard input")};
+inline constexpr Msgid kLateZeroByte{
+    N_("Standard input holds a zero byte after its first 1 MB; the text written out is incomplete. "
+       "Save it to a file and clean that.")};
+inline constexpr Msgid kLateNotUtf8{
+    N_("Standard input is UTF-8 in its first 1 MB but not after it; the text written out is incomplete. "
+       "Save it to a file and clean that.")};
 
-inline constexpr const char kProgress[] = "请等待‥‥‥ 正在处理中";
-inline constexpr const char kDryRunNote[] = "(试运行, 未改动任何文件)";
+inline constexpr Msgid kProgress{N_("Cleaning…")};
+inline constexpr Msgid kDryRunNote{N_("(dry run: no file was changed)")};
 
 }  // namespace gorvane::cli::msg

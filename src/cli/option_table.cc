@@ -19,7 +19,7 @@ bool Number(const std::string& text, unsigned lo, unsigned hi, unsigned* value) 
 
 bool Verbosity(CommandLine& line, cli::Verbosity v, std::string* error) {
   if (line.verbosity != Verbosity::kNormal && line.verbosity != v) {
-    *error = msg::kQuietVerbose;
+    *error = Tr(msg::kQuietVerbose);
     return false;
   }
   line.verbosity = v;
@@ -35,7 +35,7 @@ bool Suffixes(CommandLine& line, const std::string& list, std::string* error) {
     std::string suffix = list.substr(at, end - at);
     if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
     if (suffix.empty() || suffix.find_first_of("/\\") != std::string::npos) {
-      *error = std::string(msg::kBadSuffix) + list;
+      *error = std::string(Tr(msg::kBadSuffix)) + list;
       return false;
     }
     line.settings.extra_suffixes.push_back("." + suffix);
@@ -49,67 +49,67 @@ using S = const std::string&;
 using E = std::string*;
 
 constexpr OptionSpec kOptions[] = {
-    {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件", "also clean *.h and *.hpp files",
+    {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件", N_("also clean *.h and *.hpp files"),
      [](L& l, S, E) { l.options.m_bIncludeHeaders = 1; return true; }},
     {"ext", 0, "LIST", "同时处理这些后缀的文件, 以逗号分隔 (如 cc,hh,cxx)",
-     "also clean files with these suffixes, comma-separated (e.g. cc,hh,cxx)", Suffixes, true},
+     N_("also clean files with these suffixes, comma-separated (e.g. cc,hh,cxx)"), Suffixes, true},
     {"exclude", 0, "GLOB", "跳过与 GLOB 匹配的文件和文件夹 (相对于路径, 规则同 .gitignore; 可重复)",
-     "leave out files and folders matching GLOB (relative to the PATH, as in .gitignore; repeatable)",
+     N_("leave out files and folders matching GLOB (relative to the PATH, as in .gitignore; repeatable)"),
      [](L& l, S v, E e) {
        if (v.empty()) {
-         *e = std::string(msg::kBadValue) + "--exclude";
+         *e = std::string(Tr(msg::kBadValue)) + "--exclude";
          return false;
        }
        l.settings.excludes.emplace_back(v);
        return true;
      },
      true},
-    {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件", "delete *.rar and *.bak files",
+    {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件", N_("delete *.rar and *.bak files"),
      [](L& l, S, E) { l.options.m_bDeleteArchives = 1; return true; }},
-    {"block-comments", 0, nullptr, "删除块注释", "remove /* */ comments too",
+    {"block-comments", 0, nullptr, "删除块注释", N_("remove /* */ comments too"),
      [](L& l, S, E) { l.options.m_bBlockComments = 1; return true; }},
-    {"blank-lines", 0, nullptr, "删除空行", "remove blanks at line ends and empty lines",
+    {"blank-lines", 0, nullptr, "删除空行", N_("remove blanks at line ends and empty lines"),
      [](L& l, S, E) { l.options.m_bBlankLines = 1; return true; }},
-    {"extra-spaces", 0, nullptr, "删除多空格和制表符", "remove surplus spaces and tabs",
+    {"extra-spaces", 0, nullptr, "删除多空格和制表符", N_("remove surplus spaces and tabs"),
      [](L& l, S, E) { l.options.m_bExtraSpaces = 1; return true; }},
     {"codepage", 0, "CP", "非 UTF-8 文件所用的代码页 (默认 936)",
-     "the code page of files that are not UTF-8 (default 936)",
+     N_("the code page of files that are not UTF-8 (default 936)"),
      [](L& l, S v, E e) {
        unsigned cp = 0;
        if (Number(v, 1, 65535, &cp) && IsSupportedCodePage(cp)) {
          l.settings.clean.ansi_codepage = cp;
          return true;
        }
-       *e = std::string(msg::kBadCodePage) + v + msg::kCodePages + CodePageList(", ");
+       *e = std::string(Tr(msg::kBadCodePage)) + v + Tr(msg::kCodePages) + CodePageList(", ");
        return false;
      }},
-    {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", "do not ask before walking a folder",
+    {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", N_("do not ask before walking a folder"),
      [](L& l, S, E) { l.yes = true; return true; }},
     {"dry-run", 0, nullptr, "只列出将会改变、删除和跳过的文件, 不改动任何文件",
-     "list what would change, be deleted or be skipped; change nothing",
+     N_("list what would change, be deleted or be skipped; change nothing"),
      [](L& l, S, E) { l.settings.clean.dry_run = true; return true; }},
     {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1",
-     "change nothing; list the files that would change or be deleted, and exit 1 if any",
+     N_("change nothing; list the files that would change or be deleted, and exit 1 if any"),
      [](L& l, S, E) { l.check = l.settings.clean.dry_run = true; return true; }},
     {"diff", 0, nullptr, "不改动任何文件, 以统一差异格式 (unified diff) 输出将会做的改动",
-     "change nothing; print the changes as a unified diff",
+     N_("change nothing; print the changes as a unified diff"),
      [](L& l, S, E) { l.diff = l.settings.clean.dry_run = true; return true; }},
-    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)", "clean N files at once (default: the number of cores)",
+    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)", N_("clean N files at once (default: the number of cores)"),
      [](L& l, S v, E e) {
        if (Number(v, 1, 1024, &l.settings.jobs)) return true;
-       *e = std::string(msg::kBadValue) + "--jobs";
+       *e = std::string(Tr(msg::kBadValue)) + "--jobs";
        return false;
      }},
-    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败", "do not stop at a failure; list every failure at the end",
+    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败", N_("do not stop at a failure; list every failure at the end"),
      [](L& l, S, E) { l.settings.keep_going = true; return true; }},
-    {"follow-links", 0, nullptr, "跟随文件夹内的符号链接", "follow symbolic links inside the folders",
+    {"follow-links", 0, nullptr, "跟随文件夹内的符号链接", N_("follow symbolic links inside the folders"),
      [](L& l, S, E) { l.settings.follow_links = true; return true; }},
-    {"quiet", 0, nullptr, "只报告失败", "report failures only",
+    {"quiet", 0, nullptr, "只报告失败", N_("report failures only"),
      [](L& l, S, E e) { return Verbosity(l, Verbosity::kQuiet, e); }},
-    {"verbose", 0, nullptr, "列出处理的每个文件和文件夹", "list every file and folder",
+    {"verbose", 0, nullptr, "列出处理的每个文件和文件夹", N_("list every file and folder"),
      [](L& l, S, E e) { return Verbosity(l, Verbosity::kVerbose, e); }},
-    {"version", 0, nullptr, "显示版本", "show the version", [](L& l, S, E) { l.version = true; return true; }},
-    {"help", 0, nullptr, "显示本帮助", "show this help", [](L& l, S, E) { l.help = true; return true; }},
+    {"version", 0, nullptr, "显示版本", N_("show the version"), [](L& l, S, E) { l.version = true; return true; }},
+    {"help", 0, nullptr, "显示本帮助", N_("show this help"), [](L& l, S, E) { l.help = true; return true; }},
 };
 
 }  // namespace
@@ -133,12 +133,12 @@ std::string HelpText() {
     column = std::max(column, l.size() + 2);
     left.push_back(std::move(l));
   }
-  std::string text = msg::kUsageHead;
+  std::string text = Tr(msg::kUsageHead);
   for (std::size_t i = 0; i < left.size(); ++i) {
     left[i].resize(column, ' ');
-    text += left[i] + kOptions[i].help + "\n";
+    text += left[i] + Tr(Msgid{kOptions[i].help_en}) + "\n";
   }
-  return text + msg::kUsageTail;
+  return text + Tr(msg::kUsageTail);
 }
 
 }  // namespace gorvane::cli

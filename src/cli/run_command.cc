@@ -61,10 +61,10 @@ bool FilterStdin(const CommandLine& line, ConsoleReport& report, bool* output_cl
       *output_closed = true;  // as a pipe's writer ends when its reader has gone: quietly
       return false;
     case FilterEnd::kLateZeroByte:
-      report.Fatal(msg::kLateZeroByte, "");
+      report.Fatal(Tr(msg::kLateZeroByte), "");
       return false;
     case FilterEnd::kLateNotUtf8:
-      report.Fatal(msg::kLateNotUtf8, "");
+      report.Fatal(Tr(msg::kLateNotUtf8), "");
       return false;
   }
   return false;
@@ -87,7 +87,7 @@ bool RunPath(const CommandLine& line, const std::string& path, ConsoleReport& re
 bool CloseStdout(ConsoleReport& report) {
   if (::close(STDOUT_FILENO) == 0 || errno == EINTR) return true;
   const int code = errno;
-  report.Fatal(CFileException(CauseFromErrno(code), code, msg::kStdoutName).Text(), "");
+  report.Fatal(CFileException(CauseFromErrno(code), code, Tr(msg::kStdoutName)).Text(), "");
   return false;
 }
 
@@ -104,7 +104,7 @@ int RunCommand(int argc, char** argv) {
       std::printf("gorvane %s\n", GORVANE_VERSION);
       return kExitOk;
     case ParseOutcome::kBadUsage:
-      std::fprintf(stderr, "%s%s\n%s\n", msg::kBadUsage, error.c_str(), msg::kSeeHelp);
+      std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), error.c_str(), Tr(msg::kSeeHelp));
       return kExitUsage;
     case ParseOutcome::kRun:
       break;

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/messages.h"
@@ -13,6 +15,10 @@ namespace {
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_resized{false};
+// The text a second request ends with, translated before any handler can run, in
+// storage that lives as long as the process (a handler may run while it exits).
+char g_stopped_at_once[1024];
+std::size_t g_stopped_at_once_size = 0;
 
 void OnStop(int sig) {
   int expected = 0;
@@ -21,7 +27,7 @@ void OnStop(int sig) {
     return;
   }
   // A second request from a person: end now. write() and _exit() are safe here.
-  const ssize_t ignored = write(STDERR_FILENO, msg::kStoppedAtOnce, sizeof msg::kStoppedAtOnce - 1);
+  const ssize_t ignored = write(STDERR_FILENO, g_stopped_at_once, g_stopped_at_once_size);
   (void)ignored;
   _exit(128 + sig);
 }
@@ -40,6 +46,8 @@ void Handle(int sig, void (*handler)(int), int flags) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  const int n = std::snprintf(g_stopped_at_once, sizeof g_stopped_at_once, "\n%s\n", Tr(msg::kStoppedAtOnce));
+  g_stopped_at_once_size = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof g_stopped_at_once - 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) Handle(sig, OnStop, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
 }

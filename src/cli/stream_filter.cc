@@ -29,10 +29,10 @@ bool StopAsked(const std::atomic<bool>* stop) { return stop && stop->load(std::m
 // signal asked to stop.
 std::size_t ReadSome(int fd, char* p, std::size_t n, const std::atomic<bool>* stop) {
   for (;;) {
-    if (int fault = Fault("read")) AfxThrowFileException(CauseFromErrno(fault), fault, msg::kStdinName);
+    if (int fault = Fault("read")) AfxThrowFileException(CauseFromErrno(fault), fault, Tr(msg::kStdinName));
     const ssize_t k = ::read(fd, p, n);
     if (k >= 0) return static_cast<std::size_t>(k);
-    if (errno != EINTR) AfxThrowFileException(CauseFromErrno(errno), errno, msg::kStdinName);
+    if (errno != EINTR) AfxThrowFileException(CauseFromErrno(errno), errno, Tr(msg::kStdinName));
     if (StopAsked(stop)) throw Stopped{};
   }
 }
@@ -52,7 +52,7 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::atomic<bool>* sto
   while (n > 0) {
     if (int fault = Fault("write")) {
       if (fault == EPIPE) throw OutputClosed{};
-      AfxThrowFileException(CauseFromErrno(fault), fault, msg::kStdoutName);
+      AfxThrowFileException(CauseFromErrno(fault), fault, Tr(msg::kStdoutName));
     }
     const ssize_t k = ::write(fd, p, n);
     if (k < 0 && errno == EINTR) {
@@ -60,7 +60,7 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::atomic<bool>* sto
       continue;
     }
     if (k < 0 && errno == EPIPE) throw OutputClosed{};
-    if (k < 0) AfxThrowFileException(CauseFromErrno(errno), errno, msg::kStdoutName);
+    if (k < 0) AfxThrowFileException(CauseFromErrno(errno), errno, Tr(msg::kStdoutName));
     p += k;
     n -= static_cast<std::size_t>(k);
   }

@@ -6,11 +6,6 @@
 namespace gorvane {
 namespace {
 
-struct ProductString {
-  unsigned id;
-  const char* text;
-};
-
 constexpr ProductString kProductStrings[] = {
 #define GV_STRING(id, text) {id, text},
 #include "errors/strings.inc"
@@ -68,6 +63,8 @@ ReservedTexts& Reserved() {
 [[maybe_unused]] const ReservedTexts& kWarmTexts = Reserved();
 
 }  // namespace
+
+std::span<const ProductString> CompiledInStrings() { return kProductStrings; }
 
 TextSource SetTextSource(const TextSource& source) {
   const TextSource before = g_source;

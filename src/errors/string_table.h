@@ -1,6 +1,7 @@
 // The product's string table, by number.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace gorvane {
@@ -14,6 +15,13 @@ struct TextSource {
   // The system's message text for a status code; false when it has none.
   bool (*system_message)(long code, std::string* text);
 };
+
+// One text of the table compiled in (UTF-8), as errors/strings.inc lists it.
+struct ProductString {
+  unsigned id;
+  const char* text;
+};
+std::span<const ProductString> CompiledInStrings();
 
 // Takes the texts from `source` from now on, and answers the source it replaces.
 // Called before any thread may fail.

@@ -36,8 +36,9 @@ struct Words {
   const char* synopsis_path;
   const char* description;
   const char* code_pages;  // follows the --codepage entry, before the list
-  const char* options, *exit_status, *examples, *see_also;
+  const char* options, *exit_status, *environment, *examples, *see_also;
   const char* exits;
+  const char* variables;
   const char* example_list;
   const char* see_also_list;
 };
@@ -68,6 +69,7 @@ constexpr Words kEnglish = {
     "Supported code pages:",
     "OPTIONS",
     "\"EXIT STATUS\"",
+    "ENVIRONMENT",
     "EXAMPLES",
     "\"SEE ALSO\"",
     ".TP\n.B 0\nsuccess, or the confirmation was declined\n"
@@ -75,6 +77,10 @@ constexpr Words kEnglish = {
     ".TP\n.B 2\nbad usage: an unknown option, a bad value, an empty path\n"
     ".TP\n.B 130\nstopped by Ctrl\\-C (SIGINT)\n"
     ".TP\n.BI 128+ N\nstopped by signal \\fIN\\fR: 129 SIGHUP, 141 SIGPIPE, 143 SIGTERM\n",
+    ".TP\n.BR LANGUAGE \", \" LC_ALL \", \" LC_MESSAGES \", \" LANG\n"
+    "the language of the messages, read as gettext reads them: Simplified Chinese when they ask\n"
+    "for Chinese, English otherwise.\n"
+    "Nothing else of the locale changes what is cleaned or how it is shown.\n",
     "Clean a whole tree, block comments and blank lines included, without asking:\n"
     ".PP\n.RS\n.B gorvane \\-\\-yes \\-\\-block\\-comments \\-\\-blank\\-lines src/\n.RE\n"
     ".PP\n"
@@ -110,6 +116,7 @@ constexpr Words kChinese = {
     "可用的代码页:",
     "选项",
     "退出码",
+    "环境变量",
     "示例",
     "参见",
     ".TP\n.B 0\n成功, 或确认时选择了取消\n"
@@ -117,6 +124,9 @@ constexpr Words kChinese = {
     ".TP\n.B 2\n用法错误: 无法识别的参数、选项的值不正确、路径为空\n"
     ".TP\n.B 130\n被 Ctrl\\-C (SIGINT) 中断\n"
     ".TP\n.BI 128+ N\n被信号 \\fIN\\fR 中断: 129 SIGHUP, 141 SIGPIPE, 143 SIGTERM\n",
+    ".TP\n.BR LANGUAGE \", \" LC_ALL \", \" LC_MESSAGES \", \" LANG\n"
+    "按 gettext 的规则选择消息的语言: 要求中文时用简体中文, 否则用英文。\n"
+    "区域设置的其余部分不影响清理的结果和显示的方式。\n",
     "处理整个文件夹, 同时删除块注释和空行, 不再确认:\n"
     ".PP\n.RS\n.B gorvane \\-\\-yes \\-\\-block\\-comments \\-\\-blank\\-lines src/\n.RE\n"
     ".PP\n"
@@ -155,6 +165,7 @@ std::string ManualPage(Language language, const std::string& version, const std:
     }
   }
   page += std::string(".SH ") + w.exit_status + "\n" + w.exits;
+  page += std::string(".SH ") + w.environment + "\n" + w.variables;
   page += std::string(".SH ") + w.examples + "\n" + w.example_list;
   page += std::string(".SH ") + w.see_also + "\n" + w.see_also_list;
   return page;
