@@ -505,8 +505,8 @@ TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two signals, not one merged
     kill(pid, SIGINT);
     const int code = Finished(pid);
-    if (code != 0) {
-      EXPECT_EQ(code, 130) << "after " << delay << " ms";  // 0: done before the signals came
+    if (code != 0) {  // 0: done before the signals came
+      EXPECT_EQ(code, 130) << "after " << delay << " ms";
     }
     some_interrupted = some_interrupted || code == 130;
     for (const auto& [p, text] : original) {
@@ -729,3 +729,47 @@ TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
 }
 
 }  // namespace
+
+// The language follows the locale as gettext reads it; the cleaning does not.
+TEST_F(CommandTest, SpeaksTheLocalesLanguage) {
+  const std::string missing = (dir_ / "gone.c").string();
+  struct Words {
+    std::string out;  // the summary, but for the time taken, which varies
+    std::string err;
+  };
+  const Words english = {"Files cleaned: 1; unchanged: 0; skipped: 1; archives deleted: 0\n"
+                         "Bytes: 37 → 31\nFailures: 1\n",
+                         "Failures:\n  " + missing + " was not found.\n"};
+  const Words chinese = {"已清理 1 个文件, 未改变 0 个, 跳过 1 个, 已删除 0 个归档文件\n"
+                         "字节: 37 → 31\n失败: 1 个\n",
+                         "失败:\n  没有找到 " + missing + "。\n"};
+  struct Row {
+    const char* environment;
+    const Words& words;
+  };
+  const Row rows[] = {
+      {"LANG=C.UTF-8", english},
+      {"LANG=zh_CN.UTF-8", chinese},
+      {"LANG=C.UTF-8 LANGUAGE=zh_CN", chinese},
+      {"LANG=C.UTF-8 LC_MESSAGES=zh_CN.UTF-8", chinese},
+      {"LANG=zh_CN.UTF-8 LC_MESSAGES=C.UTF-8", english},
+      {"LANG=zh_CN.UTF-8 LC_ALL=C.UTF-8", english},
+      {"LANG=zh_CN.UTF-8 LANGUAGE=zh_CN LC_ALL=C", english},  // the C locale reads no LANGUAGE
+      {"LANG=zh_CN.no-such-codeset", english},                 // a locale the system does not have
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(dir_ / "t");
+    Write(dir_ / "t" / "a.c", kSource);
+    Write(dir_ / "t" / "wide.c", std::string("a\0b", 3));
+    const std::string command = std::string("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES ") + row.environment + " " +
+                                GORVANE_BIN + " --yes --keep-going " + (dir_ / "t").string() + " " + missing +
+                                " >" + PathOf(".out") + " 2>" + PathOf(".err");
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << row.environment;
+    std::string out = Slurp(PathOf(".out"));
+    out.erase(out.rfind('\n', out.size() - 2) + 1);
+    EXPECT_EQ(out, row.words.out) << row.environment;
+    EXPECT_EQ(Slurp(PathOf(".err")), row.words.err) << row.environment;
+    EXPECT_EQ(Read(dir_ / "t" / "a.c"), Cleaned(kSource)) << row.environment;
+  }
+}
