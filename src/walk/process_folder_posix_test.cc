@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folders that cannot be listed for real: a path longer than the system takes (which
-// stops root too), a top folder that does not exist, and, without root, a folder
-// without permissions. Each is told with its name; the rest is still walked.
+// stops root too) and, without root, a folder without permissions. Each is told with
+// its name; the rest is still walked.
 TEST_F(ProcessFolderTest, UnlistableFoldersAreToldAndSkipped) {
   const fs::path deep = testing::MakeDeepFolders(root_, 20, "lost.c", kSource);
   Write(root_ / "sibling" / "a.c", kSource);
@@ -55,13 +55,6 @@ TEST_F(ProcessFolderTest, UnlistableFoldersAreToldAndSkipped) {
       EXPECT_EQ(text, folder + " 包含错误的路径。");
     }
   }
-
-  Recorder missing;
-  const std::string gone = (root_ / "gone").string();
-  s = ProcessFolder(gone, {}, {}, &missing);
-  EXPECT_EQ(s.folders_failed, 1u);
-  EXPECT_EQ(missing.events, std::vector<std::string>{"unlisted " + gone});
-  EXPECT_EQ(missing.folder_failures[gone], "没有找到 " + gone + "。");
 }
 
 // Things in a tree that are not its own files: links to folders and files (inside and

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "errors/failure.h"
+#include "errors/string_table.h"
 #include "platform/file.h"
 #include "platform/system_error_codes.h"
 #include "platform/text.h"
@@ -79,6 +80,16 @@ TEST_F(ProcessFolderTest, EmptyFolderAndEmptyPath) {
   EXPECT_TRUE(none.events.empty());
 }
 
+TEST_F(ProcessFolderTest, MissingTopFolderIsTold) {
+  Recorder missing;
+  const std::string gone = (root_ / "gone").string();
+  WalkSummary s = ProcessFolder(gone, {}, {}, &missing);
+  EXPECT_EQ(s.folders_failed, 1u);
+  EXPECT_EQ(missing.events, std::vector<std::string>{"unlisted " + gone});
+  EXPECT_EQ(missing.folder_failures[gone],
+            FormatMessage1(platform::UserTextFromUtf8(testing::kMissingFolderText), gone));
+}
+
 // Listing failures the system gives rarely, made on purpose: the `call`-th listing
 // step of one folder (1 opens it, each further one reads an entry) fails with `error`.
 struct ListFault {
@@ -132,7 +143,8 @@ TEST_P(ListFaultTest, FolderIsToldAndTheRestIsWalked) {
     EXPECT_EQ(rec.folder_failures, (std::map<std::string, std::string>{{g_fault_folder, text}}));
     // Every file outside the failing folder is reached; inside it, only those
     // listed before the failure.
-    const auto inside = [&](const fs::path& p) { return p.string().rfind(g_fault_folder + platform::PathSeparator(), 0) == 0; };
+    const std::string below = g_fault_folder + platform::PathSeparator();
+    const auto inside = [&](const fs::path& p) { return p.string().rfind(below, 0) == 0; };
     const std::set<std::string> reached(rec.files.begin(), rec.files.end());
     std::size_t reached_inside = 0;
     for (const fs::path& p : all) {

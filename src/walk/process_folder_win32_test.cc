@@ -33,8 +33,8 @@ HANDLE HoldWithoutShareDelete(const std::string& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A folder whose path fits MAX_PATH but not with the "\*" that lists it, and a top
-// folder that does not exist, are each told with their name; the rest is walked.
+// A folder whose path fits MAX_PATH but not with the "\*" that lists it is told with
+// its name; the rest is walked.
 TEST_F(ProcessFolderTest, UnlistableFoldersAreToldAndSkipped) {
   fs::path deep = root_;
   while (deep.string().size() + 41 + 20 < MAX_PATH - 2) deep /= std::string(40, 'd');
@@ -50,15 +50,8 @@ TEST_F(ProcessFolderTest, UnlistableFoldersAreToldAndSkipped) {
   EXPECT_EQ(s.files_cleaned, 2u);
   EXPECT_EQ(Read(deep.parent_path() / "a.c"), Cleaned(kSource));
   EXPECT_EQ(s.folders_failed, 1u);
-  EXPECT_EQ(rec.folder_failures,
-            (std::map<std::string, std::string>{{deep.string(), UserText("%1 包含错误的路径。", deep.string())}}));
-
-  Recorder missing;
-  const std::string gone = (root_ / "gone").string();
-  s = ProcessFolder(gone, {}, {}, &missing);
-  EXPECT_EQ(s.folders_failed, 1u);
-  EXPECT_EQ(missing.events, std::vector<std::string>{"unlisted " + gone});
-  EXPECT_EQ(missing.folder_failures[gone], UserText("%1 包含错误的路径。", gone));  // ERROR_PATH_NOT_FOUND
+  const std::map<std::string, std::string> told = {{deep.string(), UserText("%1 包含错误的路径。", deep.string())}};
+  EXPECT_EQ(rec.folder_failures, told);
 }
 
 // Opens the file for `target` without share-delete just before it is put in place,
