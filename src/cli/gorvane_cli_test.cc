@@ -22,18 +22,19 @@
 #include "cleaner/clean_text.h"
 #include "cli/display_text.h"
 #include "platform/scratch_folder.h"
+#include "platform/test_support_posix.h"
+#include "rewrite/source_file_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using gorvane::testing::ExitCodeOf;
+using gorvane::testing::Read;
+using gorvane::testing::Temporaries;
+using gorvane::testing::Write;
+
 const std::string kSource = "int a; // one\r\n\tint b; /* two */\r\n";
-
-
-void Write(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 std::string Cleaned(const std::string& text) { return gorvane::CleanText(text, gorvane::CleanOptions{}); }
 
@@ -44,8 +45,6 @@ struct Outcome {
 
 class CommandTest : public gorvane::testing::ScratchFolder {
  protected:
-  static std::string Read(const fs::path& p) { return Slurp(p.string()); }
-
   // Runs the binary with `args` (shell words), stdin from `input` or /dev/null.
   Outcome Run(const std::string& args, const std::string* input = nullptr) {
     const fs::path in = dir_ / ".in", out = dir_ / ".out", err = dir_ / ".err";
@@ -168,6 +167,15 @@ TEST_F(CommandTest, NamesAreEscaped) {
   EXPECT_NE(o.err.find("$'\\033'"), std::string::npos) << o.err;
 }
 
+// In a child process: becomes the command with `args`.
+[[noreturn]] void ExecCommand(const std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>(GORVANE_BIN)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(GORVANE_BIN, argv.data());
+  _exit(127);
+}
+
 // The command run on a pseudo-terminal of `columns`, with stderr to `err_file` when
 // given. `typed` is sent once the terminal shows `wait_for`.
 struct PtyRun {
@@ -187,11 +195,7 @@ PtyRun RunOnPty(const std::vector<std::string>& args, unsigned short columns, co
       const int fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(fd, 2);
     }
-    std::vector<char*> argv{const_cast<char*>(GORVANE_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(GORVANE_BIN, argv.data());
-    _exit(127);
+    ExecCommand(args);
   }
   PtyRun run{-1, ""};
   bool sent = wait_for.empty();
@@ -423,11 +427,7 @@ pid_t Start(const std::vector<std::string>& args, const std::string& out, const 
     dup2(open("/dev/null", O_RDONLY), 0);
     dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
     dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    std::vector<char*> argv{const_cast<char*>(GORVANE_BIN)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(GORVANE_BIN, argv.data());
-    _exit(127);
+    ExecCommand(args);
   }
   return pid;
 }
@@ -436,19 +436,6 @@ pid_t Start(const std::vector<std::string>& args, const std::string& out, const 
 void AwaitStart(const std::string& out) {
   struct stat st {};
   while (stat(out.c_str(), &st) != 0 || st.st_size == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-int Finished(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::vector<fs::path> Temporaries(const fs::path& root) {
-  std::vector<fs::path> found;
-  for (auto& e : fs::recursive_directory_iterator(root))
-    if (e.path().filename().string().find(".gorvane-") != std::string::npos) found.push_back(e.path());
-  return found;
 }
 
 // Each stopping signal at several moments of a large run: the run starts no new
@@ -468,7 +455,7 @@ TEST_F(CommandTest, SignalsStopTheRunCleanly) {
       AwaitStart(out);
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       kill(pid, sig);
-      const int code = Finished(pid);
+      const int code = ExitCodeOf(pid);
       if (code != 0) {  // 0: the run ended before the signal came, and cleaned everything
         EXPECT_EQ(code, 128 + sig) << sig << " after " << delay << " ms\n" << Slurp(err);
         EXPECT_NE(Slurp(out).find("已中断"), std::string::npos) << sig << " after " << delay << " ms";
@@ -504,7 +491,7 @@ TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
     kill(pid, SIGINT);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two signals, not one merged
     kill(pid, SIGINT);
-    const int code = Finished(pid);
+    const int code = ExitCodeOf(pid);
     if (code != 0) {  // 0: done before the signals came
       EXPECT_EQ(code, 130) << "after " << delay << " ms";
     }
@@ -533,19 +520,8 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
   fs::create_directory_symlink(dir_ / "outside", t / "out");
   ASSERT_EQ(mkfifo((t / "pipe.c").c_str(), 0644), 0);
   // A folder nested deeper than the system's longest path: a failure for root too.
-  fs::path deep = t;
-  const std::string name(250, 'd');
-  int fd = open(t.c_str(), O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  for (int i = 0; i < 17; ++i) {
-    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
-    const int next = openat(fd, name.c_str(), O_DIRECTORY);
-    close(fd);
-    fd = next;
-    ASSERT_GE(fd, 0);
-    deep /= name;
-  }
-  close(fd);
+  const fs::path deep = gorvane::testing::MakeDeepFolders(t, 17);
+  const fs::path first = t / *deep.lexically_relative(t).begin();
 
   for (const char* mode : {"--dry-run ", "--verbose -y "}) {
     Outcome o = Run(mode + t.string());
@@ -553,13 +529,11 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
     EXPECT_NE(o.out.find("跳过 (符号链接)  " + (t / "out").string() + "\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("跳过 (不是普通文件)  " + (t / "pipe.c").string() + "\n"), std::string::npos) << o.out;
     EXPECT_NE(o.err.find(" 包含错误的路径。"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find(t.string() + "/" + name), std::string::npos);
+    EXPECT_NE(o.err.find(first.string()), std::string::npos);
     EXPECT_NE(o.out.find("失败: 1 个"), std::string::npos) << o.out;
   }
   EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));
   EXPECT_EQ(Read(dir_ / "outside" / "o.c"), kSource);
-  // rm copes with paths longer than the system's limit; std::filesystem does not.
-  EXPECT_EQ(std::system(("rm -rf '" + t.string() + "'").c_str()), 0);
 }
 
 // --ext adds suffixes; --exclude leaves out what it matches at any depth, and an

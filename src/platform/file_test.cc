@@ -1,7 +1,9 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -170,20 +172,6 @@ TEST_F(FileTest, FoldersUpToThePathLimitList) {
 #endif
 }
 
-#ifndef _WIN32
-
-TEST_F(FileTest, CreateTemporaryIsPrivateAndCopiesAttributes) {
-  std::string original_path = Make("a.c", "x");
-  fs::permissions(original_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                     fs::perms::others_read | fs::perms::set_gid);
-  std::string path = (dir_ / "b.c").string();
-  File f = File::CreateTemporary(path, path);
-  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  File original = File::OpenExclusive(original_path);
-  f.CopyAttributesFrom(original);
-  EXPECT_EQ(fs::status(path).permissions(), fs::status(original_path).permissions());
-}
-
 TEST_F(FileTest, OffsetsBeyondFourGiB) {
   constexpr std::uint64_t kBig = (std::uint64_t{1} << 32) + 10;
   std::string path = Make("big.c", "");
@@ -198,6 +186,143 @@ TEST_F(FileTest, OffsetsBeyondFourGiB) {
   EXPECT_EQ(std::string(buffer, 4), std::string("\0end", 4));
 }
 
+// The kinds a listing tells and the identities that let a walk enter a folder once,
+// whatever path leads to it.
+TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
+  Make("f.c", "");
+  fs::create_directory(dir_ / "sub");
+  std::set<std::pair<std::string, DirEntry::Kind>> want = {{"f.c", DirEntry::kFile}, {"sub", DirEntry::kFolder}};
+#ifndef _WIN32
+  fs::create_directory_symlink(dir_ / "sub", dir_ / "link");
+  fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+  ASSERT_EQ(mkfifo((dir_ / "fifo.c").c_str(), 0644), 0);
+  want.insert({{"link", DirEntry::kLink}, {"dangling", DirEntry::kLink}, {"fifo.c", DirEntry::kOther}});
+#endif
+  std::set<std::pair<std::string, DirEntry::Kind>> seen;
+  DirReader reader;
+  reader.Open(dir_.string());
+  for (DirEntry e; reader.Next(&e);) seen.insert({e.name, e.kind});
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "f.c").string()); }).m_cause, CFileException::badPath);
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "gone").string()); }).m_strFileName,
+            (dir_ / "gone").string());
+
+  DirEntry::Kind kind;
+  FileId sub, sub_again, top, file;
+  ASSERT_TRUE(GetFileInfo((dir_ / "sub").string(), &kind, &sub));
+  EXPECT_EQ(kind, DirEntry::kFolder);
+  ASSERT_TRUE(GetFileInfo((dir_ / "sub" / ".." / "sub").string(), &kind, &sub_again));
+  EXPECT_EQ(sub, sub_again);
+  ASSERT_TRUE(GetFileInfo(dir_.string(), &kind, &top));
+  EXPECT_FALSE(sub == top);
+  ASSERT_TRUE(GetFileInfo((dir_ / "f.c").string(), &kind, &file));
+  EXPECT_EQ(kind, DirEntry::kFile);
+  EXPECT_FALSE(file == sub || file == top);
+  EXPECT_FALSE(GetFileInfo((dir_ / "none").string(), &kind, &file));
+#ifndef _WIN32
+  // A folder that became a link after it was listed is not entered unless asked.
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "link").string(), false); }).m_cause,
+            CFileException::badPath);
+  DirReader().Open((dir_ / "link").string(), true);
+  FileId link;
+  ASSERT_TRUE(GetFileInfo((dir_ / "link").string(), &kind, &link));
+  EXPECT_EQ(kind, DirEntry::kFolder);
+  EXPECT_EQ(sub, link);
+  ASSERT_TRUE(GetFileInfo((dir_ / "fifo.c").string(), &kind, &file));
+  EXPECT_EQ(kind, DirEntry::kOther);
+  EXPECT_FALSE(GetFileInfo((dir_ / "dangling").string(), &kind, &top));
+#endif
+}
+
+// On Windows the system's own tables of the ANSI code page (936 under test) decide.
+TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
+  // GBK's lead bytes; 0x81 0x41 is one character whose trail byte looks like 'A'.
+  bool gbk_lead[256] = {};
+  for (int b = 0x81; b <= 0xFE; ++b) gbk_lead[b] = true;
+  EXPECT_EQ(LowerCasePath("D\xD6\xD0/A\x81\x41.C", 936, gbk_lead), "d\xD6\xD0/a\x81\x41.c");
+  EXPECT_EQ(LowerCasePath("X\x81", 936, gbk_lead), "x\x81");
+  EXPECT_EQ(LowerCasePath("\xD4\xB4.CPP", 936, gbk_lead), "\xD4\xB4.cpp");
+  EXPECT_EQ(LowerCasePath("\x80.X\xFF", 936, gbk_lead), "\x80.x\xFF");  // single bytes above 0x7F stay
+#ifndef _WIN32
+  EXPECT_EQ(LowerCasePath("A\x81\x41.C", 1252, nullptr), "a\x81\x61.c");
+#endif
+}
+
+TEST(Text, ProductStringsAndSystemMessages) {
+  InstallSystemTexts();
+  EXPECT_EQ(LoadProductString(61858), UserTextFromUtf8("没有找到 %1。"));
+  EXPECT_EQ(LoadProductString(1), "");
+#ifdef _WIN32
+  EXPECT_NE(SystemMessage(0x80070005L), "");  // the system's own text
+#else
+  EXPECT_EQ(SystemMessage(0x80070005L), "");
+#endif
+  EXPECT_EQ(SystemAnsiCodePage(), 936u);
+}
+
+#ifdef _WIN32
+
+// The attributes that Windows keeps instead of permission bits go with the file.
+TEST_F(FileTest, CopyAttributesFromKeepsTheOriginalsAttributes) {
+  const std::string original_path = Make("a.c", "x");
+  ASSERT_TRUE(::SetFileAttributesA(original_path.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  const std::string path = (dir_ / "b.c").string();
+  File f = File::CreateTemporary(path, path);
+  File original = File::OpenExclusive(original_path);
+  f.CopyAttributesFrom(original);
+  f.Close();
+  EXPECT_EQ(::GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+// Another program's handle that shares reading and writing but not deleting, as an
+// editor's does: the file cannot be opened exclusively, nor replaced, nor taken for
+// a stale temporary; each failure names the file, and nothing is lost.
+TEST_F(FileTest, FileHeldWithoutShareDelete) {
+  const std::string held = Make("held.c", "theirs");
+  const std::string temp_path = (dir_ / ".held.c.gorvane-00000001.tmp").string();
+  HANDLE other = ::CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+
+  EXPECT_EQ(FileFailureOf([&] { File::OpenExclusive(held); }).m_cause, CFileException::sharingViolation);
+  File temp = File::CreateTemporary(temp_path, held);
+  temp.Write("ours", 4);
+  CFileException e = FileFailureOf([&] { ReplaceFileAtomically(temp, held); });
+  EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+  EXPECT_EQ(e.m_strFileName, held);
+  EXPECT_FALSE(temp.is_open());
+  EXPECT_EQ(Slurp(held), "theirs");
+  EXPECT_EQ(Slurp(temp_path), "ours");
+
+  const std::string their_temp = Make(".x.c.gorvane-00000002.tmp", "half");
+  HANDLE reader = ::CreateFileA(their_temp.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(RemoveStaleTemporary(their_temp));
+  ::CloseHandle(reader);
+  EXPECT_TRUE(fs::exists(their_temp));
+
+  ::CloseHandle(other);
+  File again = File::OpenExclusive(temp_path);
+  ReplaceFileAtomically(again, held);
+  EXPECT_EQ(Slurp(held), "ours");
+}
+
+#else
+
+TEST_F(FileTest, CreateTemporaryIsPrivateAndCopiesAttributes) {
+  std::string original_path = Make("a.c", "x");
+  fs::permissions(original_path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                     fs::perms::others_read | fs::perms::set_gid);
+  std::string path = (dir_ / "b.c").string();
+  File f = File::CreateTemporary(path, path);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  File original = File::OpenExclusive(original_path);
+  f.CopyAttributesFrom(original);
+  EXPECT_EQ(fs::status(path).permissions(), fs::status(original_path).permissions());
+}
+
 TEST_F(FileTest, ResolveForRewriteFollowsLinksToTheEnd) {
   std::string target = Make("t.c", "x");
   fs::create_symlink(target, dir_ / "l1.c");
@@ -206,63 +331,6 @@ TEST_F(FileTest, ResolveForRewriteFollowsLinksToTheEnd) {
   EXPECT_EQ(ResolveForRewrite(target), target);
   std::string missing = (dir_ / "none.c").string();
   EXPECT_EQ(ResolveForRewrite(missing), missing);
-}
-
-TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
-  Make("f.c", "");
-  fs::create_directory(dir_ / "sub");
-  fs::create_directory_symlink(dir_ / "sub", dir_ / "link");
-  fs::create_symlink(dir_ / "gone", dir_ / "dangling");
-  ASSERT_EQ(mkfifo((dir_ / "fifo.c").c_str(), 0644), 0);
-  std::set<std::pair<std::string, DirEntry::Kind>> seen;
-  DirReader reader;
-  reader.Open(dir_.string());
-  for (DirEntry e; reader.Next(&e);) seen.insert({e.name, e.kind});
-  std::set<std::pair<std::string, DirEntry::Kind>> want = {{"f.c", DirEntry::kFile},
-                                                           {"sub", DirEntry::kFolder},
-                                                           {"link", DirEntry::kLink},
-                                                           {"dangling", DirEntry::kLink},
-                                                           {"fifo.c", DirEntry::kOther}};
-  EXPECT_EQ(seen, want);
-  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "f.c").string()); }).m_cause, CFileException::badPath);
-  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "gone").string()); }).m_strFileName,
-            (dir_ / "gone").string());
-  // A folder that became a link after it was listed is not entered unless asked.
-  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "link").string(), false); }).m_cause,
-            CFileException::badPath);
-  DirReader().Open((dir_ / "link").string(), true);
-
-  DirEntry::Kind kind;
-  FileId sub, link, top, file;
-  ASSERT_TRUE(GetFileInfo((dir_ / "sub").string(), &kind, &sub));
-  EXPECT_EQ(kind, DirEntry::kFolder);
-  ASSERT_TRUE(GetFileInfo((dir_ / "link").string(), &kind, &link));
-  EXPECT_EQ(kind, DirEntry::kFolder);
-  ASSERT_TRUE(GetFileInfo(dir_.string(), &kind, &top));
-  ASSERT_TRUE(GetFileInfo((dir_ / "f.c").string(), &kind, &file));
-  EXPECT_EQ(kind, DirEntry::kFile);
-  ASSERT_TRUE(GetFileInfo((dir_ / "fifo.c").string(), &kind, &file));
-  EXPECT_EQ(kind, DirEntry::kOther);
-  EXPECT_EQ(sub, link);
-  EXPECT_FALSE(sub == top);
-  EXPECT_FALSE(GetFileInfo((dir_ / "dangling").string(), &kind, &top));
-}
-
-TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
-  // GBK's lead bytes; 0x81 0x41 is one character whose trail byte looks like 'A'.
-  bool gbk_lead[256] = {};
-  for (int b = 0x81; b <= 0xFE; ++b) gbk_lead[b] = true;
-  EXPECT_EQ(LowerCasePath("D\xD6\xD0/A\x81\x41.C", 936, gbk_lead), "d\xD6\xD0/a\x81\x41.c");
-  EXPECT_EQ(LowerCasePath("A\x81\x41.C", 1252, nullptr), "a\x81\x61.c");
-  EXPECT_EQ(LowerCasePath("X\x81", 936, gbk_lead), "x\x81");
-}
-
-TEST(Text, ProductStringsAndSystemMessages) {
-  InstallSystemTexts();
-  EXPECT_EQ(LoadProductString(61858), "没有找到 %1。");
-  EXPECT_EQ(LoadProductString(1), "");
-  EXPECT_EQ(SystemMessage(0x80070005L), "");
-  EXPECT_EQ(SystemAnsiCodePage(), 936u);
 }
 
 #endif  // _WIN32

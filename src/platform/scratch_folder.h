@@ -4,15 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "errors/failure.h"
 
 namespace gorvane::testing {
+
+// Writes `bytes` to `path`, making the folders on its way.
+inline void Write(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The bytes of `path`; "" when it cannot be read.
+inline std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ScratchFolder : public ::testing::Test {
  protected:
@@ -21,10 +35,7 @@ class ScratchFolder : public ::testing::Test {
            ("gorvane-test-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { RemoveTree(dir_); }
 
   std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   std::string Make(const std::string& name, const std::string& bytes) const {
@@ -32,6 +43,7 @@ class ScratchFolder : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
   }
+  // By the name in the system's ANSI code page, as the cleaner takes it.
   static std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -51,6 +63,25 @@ class ScratchFolder : public ::testing::Test {
     }
     ADD_FAILURE() << "no CFileException";
     return CFileException(0, 0, "");
+  }
+
+  // Removes a tree that a test left read-only in parts (Windows will not delete a
+  // file with the read-only attribute) or, on POSIX, deeper than the system's path
+  // limit (Windows tests keep within MAX_PATH, which its C library cannot pass).
+  static void RemoveTree(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+      if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    ec.clear();
+    fs::remove_all(root, ec);
+#ifndef _WIN32
+    // std::filesystem gives up on paths longer than PATH_MAX; rm does not.
+    if (ec) {
+      ASSERT_EQ(std::system(("rm -rf '" + root.string() + "'").c_str()), 0);
+    }
+#endif
+    ASSERT_FALSE(fs::exists(root)) << root << " is left: " << ec.message();
   }
 
   std::filesystem::path dir_;

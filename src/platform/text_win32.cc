@@ -32,8 +32,10 @@ void InstallSystemTexts() { SetTextSource({LoadResourceString, SystemMessageText
 std::string LowerCasePath(const std::string& path, unsigned codepage, const bool* /*lead_bytes*/) {
   std::string out = path;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    if (::IsDBCSLeadByteEx(codepage, static_cast<BYTE>(out[i])) && i + 1 < out.size()) {
-      ++i;  // a trail byte may look like A-Z but is half of a character
+    if (::IsDBCSLeadByteEx(codepage, static_cast<BYTE>(out[i]))) {
+      // A trail byte may look like A-Z but is half of a character. A lead byte at the
+      // end is no character at all: the system would map it to '?'.
+      ++i;
     } else {
       ::CharLowerBuffA(&out[i], 1);  // the system's own mapping of single bytes
     }

@@ -2,6 +2,7 @@
 // temporaries.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,17 @@
 
 namespace gorvane::testing {
 
+// The cleaner's temporaries anywhere below `root`.
+inline std::vector<std::filesystem::path> Temporaries(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (IsCleanerTempName(e.path().filename().string())) found.push_back(e.path());
+  return found;
+}
+
 class RewriteFolder : public ScratchFolder {
  protected:
+  // The names of the temporaries in the folder itself.
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> found;
     for (const std::string& name : FileNames())

@@ -16,6 +16,7 @@
 
 #include "cleaner/clean_text.h"
 #include "platform/file.h"
+#include "platform/test_support_posix.h"
 #include "rewrite/source_file.h"
 #include "rewrite/source_file_fixture.h"
 
@@ -113,22 +114,14 @@ TEST_F(RewritePosixTest, OtherUserKeepsTheGroup) {
   ASSERT_EQ(::chown(path.c_str(), kOwner, kShared), 0);
   ASSERT_EQ(::chmod(path.c_str(), 02664), 0);
 
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const pid_t pid = testing::RunInChild([&] {
     const gid_t groups[] = {kShared};
-    if (::setgroups(1, groups) != 0 || ::setgid(kCleanersOwn) != 0 || ::setuid(kCleaner) != 0) ::_exit(2);
-    try {
-      CleanSourceFile(CleanOptions(), path);
-    } catch (...) {
-      ::_exit(1);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    if (::setgroups(1, groups) != 0 || ::setgid(kCleanersOwn) != 0 || ::setuid(kCleaner) != 0) return 2;
+    CleanSourceFile(CleanOptions(), path);
+    return 0;
+  });
+  ASSERT_GE(pid, 0);
+  ASSERT_EQ(testing::ExitCodeOf(pid), 0);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_gid, kShared);
@@ -147,23 +140,15 @@ TEST_F(RewritePosixTest, KilledRewriteLeavesOldOrNewFile) {
   const std::string path = Make("big.c", text);
 
   auto run_child = [&] {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      try {
-        CleanSourceFile(CleanOptions(), path);
-      } catch (...) {
-        ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    return pid;
+    return testing::RunInChild([&] {
+      CleanSourceFile(CleanOptions(), path);
+      return 0;
+    });
   };
   auto start = std::chrono::steady_clock::now();
   pid_t pid = run_child();
   ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(testing::ExitCodeOf(pid), 0);
   auto whole_run = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_EQ(Slurp(path), cleaned);
 
@@ -175,7 +160,7 @@ TEST_F(RewritePosixTest, KilledRewriteLeavesOldOrNewFile) {
     ASSERT_GT(pid, 0);
     ::usleep(static_cast<useconds_t>(moment(rng)));
     ::kill(pid, SIGKILL);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_NE(testing::ExitCodeOf(pid), -1);
     std::string now = Slurp(path);
     EXPECT_TRUE(now == text || now == cleaned) << "round " << round << ": " << now.size() << " bytes";
     for (const std::string& stale : Temporaries()) fs::remove(dir_ / stale);

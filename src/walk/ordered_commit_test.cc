@@ -17,7 +17,7 @@
 #include "errors/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/scratch_folder.h"
-#include "rewrite/temp_name.h"
+#include "rewrite/source_file_fixture.h"
 #include "walk/process_folder.h"
 
 namespace gorvane {
@@ -60,12 +60,7 @@ class CommitTest : public testing::ScratchFolder {
     return (fs::path(folder) / file).string();
   }
 
-  std::vector<std::string> Temporaries() const {
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      if (IsCleanerTempName(e.path().filename().string())) found.push_back(e.path().string());
-    return found;
-  }
+  std::vector<fs::path> Temporaries() const { return testing::Temporaries(dir_); }
 
   // Each source is cleaned where the walk said so and as it was elsewhere; each archive
   // is gone where the walk said so.
