@@ -131,6 +131,12 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
       if (verbose) Line(msg::kUnchanged, path);
       break;
     case FileResult::kSkipped:
+      // A copy leaves nothing out without failing: a file the walk cannot copy is one.
+      if (!line_.output.empty() && report.skip == SkipReason::kNotRegular) {
+        --done_;
+        OnFailure(path, msg::kNotCopied + path);
+        break;
+      }
       ++totals_.files_skipped;
       if (listing) Line(SkipText(report.skip), path);
       break;
@@ -141,6 +147,11 @@ void ConsoleReport::OnDeleted(const std::string& path) {
   ++done_;
   ++totals_.archives_deleted;
   Change(line_.settings.clean.dry_run ? msg::kWouldDelete : msg::kDeleted, path, nullptr);
+}
+
+void ConsoleReport::OnCopied(const std::string& path) {
+  ++totals_.files_copied;
+  if (line_.verbosity == Verbosity::kVerbose) Line(msg::kCopied, path);
 }
 
 void ConsoleReport::OnTemporaryRemoved(const std::string& path) {
@@ -215,6 +226,9 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
                " 个归档文件\n",
                dry ? msg::kWouldChange : msg::kCleaned, totals_.files_cleaned, totals_.files_unchanged,
                totals_.files_skipped, dry ? msg::kWouldDelete : msg::kDeleted, totals_.archives_deleted);
+  if (!line_.output.empty()) {
+    std::fprintf(out_, "%s %" PRIu64 " 个其他文件和链接\n", msg::kCopied, totals_.files_copied);
+  }
   std::fprintf(out_, "字节: %" PRIu64 " → %" PRIu64 "\n", totals_.bytes_before, totals_.bytes_after);
   std::fprintf(out_, "失败: %" PRIu64 " 个\n", totals_.failures + totals_.folders_failed);
   std::fprintf(out_, "用时: %.2f 秒\n", seconds);

@@ -31,6 +31,19 @@ inline constexpr const char kBadCodePage[] = "不支持的代码页: ";
 inline constexpr const char kBadSuffix[] = "后缀列表不正确 (应如 cc,hh,cxx): ";
 inline constexpr const char kCodePages[] = "。可用的代码页: ";
 
+// --output: a cleaned copy.
+inline constexpr const char kOutputOnePath[] = "--output 只能用于一个文件夹或文件, 不能用于标准输入 (-)。";
+inline constexpr const char kOutputNotWith[] = "--output 不能与 --check、--diff、--dry-run 或 --follow-links 同时使用。";
+inline constexpr const char kOutputNotEmpty[] = "输出文件夹既不是空文件夹, 也不是本命令未完成的副本: ";
+inline constexpr const char kOutputOtherCopy[] =
+    "输出文件夹中是另一个未完成的副本 (来自其他路径或用了其他选项), 请用原来的命令完成它或换一个文件夹: ";
+inline constexpr const char kOutputNotFolder[] = "输出路径已存在且不是文件夹: ";
+inline constexpr const char kOutputExists[] = "输出文件已存在, 不会覆盖: ";
+inline constexpr const char kOutputInside[] = "输出路径与要处理的路径相同或互相包含: ";
+inline constexpr const char kOutputNoParent[] = "输出路径的上级文件夹不存在: ";
+inline constexpr const char kNotCopied[] = "不是普通文件 (管道、套接字或设备), 未复制: ";
+inline constexpr const char kCopyUnfinished[] = "副本尚未完成; 再次运行同一命令即可完成。";
+
 // The confirmation, as in the program's dialog.
 inline constexpr const char kWarning[] = "注意: 此操作将不可恢复,请先确认以下文件夹是否正确。";
 inline constexpr const char kConfirmPrompt[] = "确定 (y) / 取消 (N)? [y/N] ";
@@ -48,6 +61,7 @@ inline constexpr const char kLeftVersionControl[] = "跳过 (版本控制文件�
 inline constexpr const char kLeftNotSelected[] = "跳过 (后缀不在处理之列)";
 inline constexpr const char kWouldDelete[] = "将删除";
 inline constexpr const char kDeleted[] = "已删除";
+inline constexpr const char kCopied[] = "已复制";
 inline constexpr const char kTemporary[] = "清除临时文件";
 inline constexpr const char kFolder[] = "文件夹";
 inline constexpr const char kFailures[] = "失败:";

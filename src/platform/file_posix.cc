@@ -88,6 +88,18 @@ File File::CreateTemporary(const std::string& path, const std::string& shown_as)
   return file;
 }
 
+File File::OpenRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path);
+  File file(path, path, fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
+  // O_NONBLOCK only so that a FIFO put in a file's place cannot hang the open.
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES, path);
+  if (::fcntl(fd, F_SETFL, 0) != 0) ThrowErrno(errno, path);
+  return file;
+}
+
 std::uint64_t File::Size() const {
   struct stat st;
   if (::fstat(Fd(handle_), &st) != 0) ThrowErrno(errno, name_);
@@ -145,6 +157,14 @@ void File::CopyAttributesFrom(const File& original) {
   if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
 }
 
+void File::CopyModeAndTimeFrom(const File& original) {
+  struct stat st;
+  if (::fstat(Fd(original.handle_), &st) != 0) ThrowErrno(errno, original.name_);
+  if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  if (::futimens(Fd(handle_), times) != 0) ThrowErrno(errno, name_);
+}
+
 void File::SyncAll(const std::vector<File*>& files) {
 #ifdef __linux__
   std::vector<dev_t> synced;
@@ -198,6 +218,35 @@ void ReplaceFileAtomically(File& source, const std::string& target) {
 
 void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
+}
+
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat st;
+  if (error != EEXIST || ::lstat(path.c_str(), &st) != 0) ThrowErrno(error, path);
+  if (S_ISDIR(st.st_mode)) return;
+  if (!S_ISLNK(st.st_mode)) ThrowErrno(ENOTDIR, path);
+  if (::unlink(path.c_str()) != 0 || ::mkdir(path.c_str(), 0777) != 0) ThrowErrno(errno, path);
+}
+
+void CopyLink(const std::string& link, const std::string& temp, const std::string& target) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) ThrowErrno(errno, link);
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  if (::symlink(text.c_str(), temp.c_str()) != 0) ThrowErrno(errno, target);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(error, target);
+  }
 }
 
 bool RemoveStaleTemporary(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "errors/failure.h"
 #include "errors/failure_text.h"
 #include "platform/open_file_limit.h"
+#include "rewrite/copy_file.h"
 #include "walk/ordered_commit.h"
 #include "walk/tree_walker.h"
 
@@ -76,6 +77,7 @@ class Pipeline {
     bool started = false;  // a worker has taken it
     bool ready = false;    // it may be committed
     std::optional<PreparedRewrite> rewrite{};
+    FileReport written{};  // output: what the copy of the file was
   };
 
   bool Interrupted() const { return settings_.stop && settings_.stop->load(std::memory_order_relaxed); }
@@ -138,7 +140,8 @@ bool Pipeline::Emit(WalkStep&& step) {
     walker_waits_ = false;
   }
   if (Stopping()) return false;
-  const bool is_file = step.kind == WalkStep::kClean;
+  const bool is_file =
+      step.kind == WalkStep::kClean || step.kind == WalkStep::kCopy || step.kind == WalkStep::kCopyLink;
   window_.push_back(Slot{.step = std::move(step), .ready = !is_file});
   if (is_file) {
     queue_.push_back(&window_.back());
@@ -176,14 +179,27 @@ void Pipeline::Work() {
 void Pipeline::Prepare(Slot& slot) {
   std::optional<PreparedRewrite> rewrite;
   std::exception_ptr failure;
+  FileReport written;
   try {
-    rewrite.emplace(PrepareCleanFile(options_, slot.step.path, settings_.clean));
+    // A copy needs no batch: nothing is replaced that the user could lose, so each
+    // file is put in place as soon as it is whole.
+    const WalkStep& step = slot.step;
+    if (step.kind == WalkStep::kCopy) {
+      written = CopyFileInto(step.path, step.target, settings_.clean);
+    } else if (step.kind == WalkStep::kCopyLink) {
+      CopyLinkInto(step.path, step.target, settings_.clean);
+    } else if (!step.target.empty()) {
+      written = CleanFileInto(options_, step.path, step.target, settings_.clean);
+    } else {
+      rewrite.emplace(PrepareCleanFile(options_, step.path, settings_.clean));
+    }
   } catch (...) {
     failure = std::current_exception();
   }
   std::lock_guard lock(mu_);
   const bool failed = failure != nullptr;
   slot.rewrite = std::move(rewrite);
+  slot.written = written;
   // Moved, so that once the lock is let go the failure belongs to the caller alone.
   slot.step.error = std::move(failure);
   slot.ready = true;
@@ -293,8 +309,16 @@ WalkSummary Pipeline::Run() {
         commit.Finish();
         std::rethrow_exception(step.error);
       case WalkStep::kClean:
+      case WalkStep::kCopy:
+      case WalkStep::kCopyLink:
         if (!step.error) {
-          commit.File(step.path, std::move(*slot.rewrite));
+          if (step.kind != WalkStep::kClean) {
+            commit.Copied(step.path);
+          } else if (slot.rewrite) {
+            commit.File(step.path, std::move(*slot.rewrite));
+          } else {
+            commit.Written(step.path, slot.written);
+          }
         } else if (settings_.keep_going) {
           commit.Failure(step.path, FailureText(step.error, step.path));
         } else {
