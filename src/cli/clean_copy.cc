@@ -131,11 +131,12 @@ bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
   return true;
 }
 
-// The temporaries a killed run left anywhere in its copy, removed. Links are not
-// followed; the marker's lock keeps every other copy run away meanwhile.
-void RemoveLeftovers(const std::string& folder, platform::FileSystem& files) {
+// The temporaries a killed run left anywhere in its copy, removed. Links inside are
+// not followed (the folder named by the user is); the marker's lock keeps every other
+// copy run away meanwhile.
+void RemoveLeftovers(const std::string& folder, platform::FileSystem& files, bool top = true) {
   platform::DirReader reader;
-  reader.Open(folder, false);
+  reader.Open(folder, top);
   std::vector<std::string> folders;
   for (platform::DirEntry entry; reader.Next(&entry);) {
     const std::string path = folder + "/" + entry.name;
@@ -150,7 +151,7 @@ void RemoveLeftovers(const std::string& folder, platform::FileSystem& files) {
     }
   }
   reader.Close();
-  for (const std::string& path : folders) RemoveLeftovers(path, files);
+  for (const std::string& path : folders) RemoveLeftovers(path, files, false);
 }
 
 // Takes the marker (writing it first on a fresh copy) and holds it locked while the run lasts.

@@ -65,7 +65,7 @@ class FaultyFileSystem : public platform::RealFileSystem {
     Check(Op::kRemove, {path});
     RealFileSystem::Remove(path);
   }
-  void CopyModeAndTime(platform::File& copy, const platform::File& original) override {
+  void CopyModeAndTime(platform::File& copy, const platform::FileStamp& original) override {
     Check(Op::kAttributes, {copy.name()});
     RealFileSystem::CopyModeAndTime(copy, original);
   }

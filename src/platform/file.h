@@ -21,6 +21,7 @@ struct FileStamp {
   std::int64_t modified = 0;  // in the system's own units
   std::int64_t changed = 0;   // status change (POSIX ctime); on Windows the change time
   std::uint64_t links = 0;    // hard links: names the file has
+  std::uint32_t mode = 0;     // permission bits (POSIX); the attributes on Windows
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -57,8 +58,9 @@ class File {
   // Gives this file the permission bits (and the owner, where allowed) of `original`.
   void CopyAttributesFrom(const File& original);
   // Gives this file the permission bits (the read-only attribute on Windows) and the
-  // modification time of `original`; the owner stays whoever writes the copy.
-  void CopyModeAndTimeFrom(const File& original);
+  // modification time of the file `original` was taken from; the owner stays whoever
+  // writes the copy.
+  void SetModeAndTime(const FileStamp& original);
   // Forces the written data of these open files to disk: one sync for each file
   // system that holds them where the platform can, else one for each file.
   static void SyncAll(const std::vector<File*>& files);

@@ -34,6 +34,7 @@ FileStamp StampFrom(const struct stat& st) {
   stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
   stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNano + st.st_ctim.tv_nsec;
   stamp.links = static_cast<std::uint64_t>(st.st_nlink);
+  stamp.mode = static_cast<std::uint32_t>(st.st_mode);
   return stamp;
 }
 
@@ -94,9 +95,9 @@ File File::OpenRead(const std::string& path) {
   File file(path, path, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
-  // O_NONBLOCK only so that a FIFO put in a file's place cannot hang the open.
+  // O_NONBLOCK only so that a FIFO put in a file's place cannot hang the open; reads
+  // of a regular file ignore it.
   if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES, path);
-  if (::fcntl(fd, F_SETFL, 0) != 0) ThrowErrno(errno, path);
   return file;
 }
 
@@ -157,11 +158,12 @@ void File::CopyAttributesFrom(const File& original) {
   if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
 }
 
-void File::CopyModeAndTimeFrom(const File& original) {
-  struct stat st;
-  if (::fstat(Fd(original.handle_), &st) != 0) ThrowErrno(errno, original.name_);
-  if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+void File::SetModeAndTime(const FileStamp& original) {
+  if (::fchmod(Fd(handle_), static_cast<mode_t>(original.mode & 07777)) != 0) ThrowErrno(errno, name_);
+  constexpr std::int64_t kNano = 1000000000;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
   if (::futimens(Fd(handle_), times) != 0) ThrowErrno(errno, name_);
 }
 

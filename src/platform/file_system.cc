@@ -33,7 +33,7 @@ void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
 
 bool RealFileSystem::RemoveStaleTemporary(const std::string& path) { return platform::RemoveStaleTemporary(path); }
 
-void RealFileSystem::CopyModeAndTime(File& copy, const File& original) { copy.CopyModeAndTimeFrom(original); }
+void RealFileSystem::CopyModeAndTime(File& copy, const FileStamp& original) { copy.SetModeAndTime(original); }
 
 void RealFileSystem::MakeFolder(const std::string& path) { platform::MakeFolder(path); }
 

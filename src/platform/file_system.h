@@ -28,7 +28,7 @@ class FileSystem {
   virtual void Remove(const std::string& path) = 0;
   virtual bool RemoveStaleTemporary(const std::string& path) = 0;
   // What a copy of a tree needs besides.
-  virtual void CopyModeAndTime(File& copy, const File& original) = 0;
+  virtual void CopyModeAndTime(File& copy, const FileStamp& original) = 0;
   virtual void MakeFolder(const std::string& path) = 0;
   virtual void CopyLink(const std::string& link, const std::string& temp, const std::string& target) = 0;
 };
@@ -49,7 +49,7 @@ class RealFileSystem : public FileSystem {
   void Replace(File& temporary, const std::string& target) override;
   void Remove(const std::string& path) override;
   bool RemoveStaleTemporary(const std::string& path) override;
-  void CopyModeAndTime(File& copy, const File& original) override;
+  void CopyModeAndTime(File& copy, const FileStamp& original) override;
   void MakeFolder(const std::string& path) override;
   void CopyLink(const std::string& link, const std::string& temp, const std::string& target) override;
 };

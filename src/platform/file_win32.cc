@@ -45,6 +45,7 @@ bool StampOfHandle(HANDLE h, FileStamp* stamp) {
   stamp->modified = Int64(basic.LastWriteTime);
   stamp->changed = Int64(basic.ChangeTime);
   stamp->links = info.nNumberOfLinks;
+  stamp->mode = basic.FileAttributes;
   return true;
 }
 
@@ -151,15 +152,11 @@ void File::CopyAttributesFrom(const File& original) {
   }
 }
 
-void File::CopyModeAndTimeFrom(const File& original) {
-  FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandleEx(Handle(original.handle_), FileBasicInfo, &basic, sizeof basic)) {
-    ThrowLastError(original.name_);
-  }
+void File::SetModeAndTime(const FileStamp& original) {
   FILE_BASIC_INFO copy = {};  // zero times: left as they are
-  copy.LastWriteTime = basic.LastWriteTime;
-  copy.LastAccessTime = basic.LastAccessTime;
-  copy.FileAttributes = basic.FileAttributes & FILE_ATTRIBUTE_READONLY ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  copy.LastWriteTime.QuadPart = original.modified;
+  const bool read_only = (original.mode & FILE_ATTRIBUTE_READONLY) != 0;
+  copy.FileAttributes = read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &copy, sizeof copy)) ThrowLastError(name_);
 }
 

@@ -103,7 +103,7 @@ bool LooksUtf8(const EncodingProbe& probe) { return probe.has_bom() || probe.val
 // is proved wrong, so that the caller can start again in the ANSI code page.
 PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, const CleanSettings& settings,
                   bool force_ansi, Buffer& in, Buffer& window, FileReport* report) {
-  impl.original.Seek(0);
+  if (force_ansi) impl.original.Seek(0);  // the first pass starts where the file was just opened
   EncodingProbe probe;
   std::optional<TextCleaner> cleaner;
   bool utf8 = false;
@@ -136,6 +136,13 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   }
 
   report->bytes_before = bytes_read;
+  if (impl.copy && (!cleaner || !cleaner->changed())) {
+    // The output is the input: written as it is, rather than read a second time.
+    report->result = FileResult::kUnchanged;
+    report->bytes_after = bytes_read;
+    out.Drain();
+    return PassEnd::kDone;
+  }
   if (!cleaner || !cleaner->changed()) {
     impl.DropTemp();
     if (cleaned) cleaned->clear();
@@ -240,7 +247,8 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
     impl.copy = true;
     impl.path = target;
     impl.original = impl.files.OpenRead(source);
-    const std::uint64_t size = impl.files.Stamp(impl.original).size;
+    impl.read = impl.files.Stamp(impl.original);
+    const std::uint64_t size = impl.read.size;
     std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
     if (size < chunk) chunk = static_cast<std::size_t>(size) + 1;
     Buffer in(chunk);
@@ -253,14 +261,13 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
       impl.DropTemp();
       end = CleanPass(impl, options, writing, true, in, window, &report);
     }
-    if (end == PassEnd::kZeroByte || report.result == FileResult::kUnchanged) {
-      // What the cleaner leaves alone is copied as it is, with its time.
+    if (end == PassEnd::kZeroByte) {
+      // What the cleaner does not read is copied as it is.
       impl.DropTemp();
       CopyOpenFile(impl.original, target, impl.files);
-      if (end == PassEnd::kZeroByte) return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
-      return report;
+      return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
     }
-    impl.files.CopyModeAndTime(impl.temp, impl.original);
+    impl.files.CopyModeAndTime(impl.temp, impl.read);
     impl.files.Replace(impl.temp, target);
     impl.temp_path.clear();
     return report;
