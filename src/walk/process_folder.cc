@@ -37,6 +37,9 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // listed (eight at most), the standard streams, and whatever the caller holds.
 constexpr std::size_t kReservedFiles = 32;
 
+// How many finished copies wake the caller at once.
+constexpr unsigned kCopiesPerWake = 16;
+
 // How many files may be held open for cleaning: a prepared file holds two (the
 // original and its temporary), in the window or in one of the two batches that the
 // commit holds (one filling, one being committed).
@@ -112,6 +115,7 @@ class Pipeline {
   unsigned idle_workers_ = 0;
   bool walker_waits_ = false;
   bool caller_waits_ = false;
+  unsigned unseen_ = 0;  // copies finished while the caller sleeps, not yet woken for
   std::atomic<std::uint64_t> found_{0};
 };
 
@@ -204,8 +208,15 @@ void Pipeline::Prepare(Slot& slot) {
   slot.step.error = std::move(failure);
   slot.ready = true;
   if (failed && !settings_.keep_going) StopLocked();
-  // The caller only ever waits for the front step.
-  if (caller_waits_ && &slot == &window_.front()) finished_.notify_one();
+  // The caller only ever waits for the front step. A copy has nothing to commit, so
+  // the caller is woken for a run of finished files rather than for each (or when no
+  // more are coming soon), which spares a thread switch per file.
+  if (!caller_waits_ || !window_.front().ready) return;
+  if (settings_.output.empty() ? &slot == &window_.front()
+                               : failed || queue_.empty() || ++unseen_ >= kCopiesPerWake) {
+    unseen_ = 0;
+    finished_.notify_one();
+  }
 }
 
 void Pipeline::StopLocked() {
