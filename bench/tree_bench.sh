@@ -4,8 +4,10 @@
 # with CR LF line ends) against copying the tree and syncing it (the floor) and
 # against gcc's comment stripping, file by file. Every timed run starts from a fresh,
 # synced copy of the uncleaned tree. gorvane runs with --headers, so that it cleans
-# every file of the tree, as the copy copies and gcc strips every file. Prints each
-# time as a ratio to the floor, then the peak memory of gorvane at several job counts.
+# every file of the tree, as the copy copies and gcc strips every file. A clean copy
+# (--output, at -j1) of the uncleaned tree is timed against the same floor, since it
+# is what `cp -r` and a sync do, and cleaning besides. Prints each time as a ratio to
+# the floor, then the peak memory of gorvane at several job counts.
 #
 #   bench/tree_bench.sh [SIZE...]      sizes in trees of 1x (3 copies, >= 20,000 files
 #                                      and >= 200 MB here); default: 1 2 4
@@ -74,6 +76,7 @@ for size in "$@"; do
     -n floor --prepare "rm -rf $scratch/run && sync" "cp -r $tree $scratch/run && sync" \
     -n gorvane-j1 --prepare "$fresh" "$GORVANE --yes --quiet --headers -j1 $scratch/run" \
     -n gorvane --prepare "$fresh" "$GORVANE --yes --quiet --headers $scratch/run" \
+    -n gorvane-output-j1 --prepare "rm -rf $scratch/out && sync" "$GORVANE --quiet --headers -j1 --output $scratch/out $tree" \
     -n gcc-sample --prepare "$fresh" "bash $repo/bench/gcc_strip_loop.sh $scratch/run $list"
 
   rss="j1 $(peak_rss "$tree" 1) KiB, j$(nproc) $(peak_rss "$tree" "$(nproc)") KiB, j16 $(peak_rss "$tree" 16) KiB"
@@ -85,12 +88,13 @@ floor = t["floor"]
 gcc = t["gcc-sample"] * total / sample
 print(f"{size}x: floor {floor:.2f} s | gorvane -j1 {t['gorvane-j1']:.2f} s = {t['gorvane-j1'] / floor:.2f} x floor"
       f" | gorvane {t['gorvane']:.2f} s = {t['gorvane'] / floor:.2f} x floor"
+      f" | --output -j1 {t['gorvane-output-j1']:.2f} s = {t['gorvane-output-j1'] / floor:.2f} x floor"
       f" | gcc (scaled from sample) {gcc:.1f} s = {gcc / floor:.1f} x floor, {gcc / t['gorvane']:.0f} x gorvane"
       f"\n    peak RSS: {rss}")
 PY
 )")
 done
-rm -rf "$scratch/run"
+rm -rf "$scratch/run" "$scratch/out"
 echo
 echo "== ratios to the floor (cp -r + sync)"
 printf '%s\n' "${summary[@]}"

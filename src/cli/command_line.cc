@@ -97,6 +97,17 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
       return ParseOutcome::kBadUsage;
     }
   }
+  if (!line->output.empty()) {
+    if (line->paths.size() != 1 || line->paths.front() == "-") {
+      *error = Tr(msg::kOutputOnePath);
+      return ParseOutcome::kBadUsage;
+    }
+    // A copy changes nothing to look at beforehand, and copies links as links.
+    if (line->settings.clean.dry_run || line->settings.follow_links) {
+      *error = Tr(msg::kOutputNotWith);
+      return ParseOutcome::kBadUsage;
+    }
+  }
   return ParseOutcome::kRun;
 }
 

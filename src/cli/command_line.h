@@ -19,6 +19,7 @@ struct CommandLine {
   bool version = false;
   bool check = false;  // change nothing; list what would change, exit 1 if anything would
   bool diff = false;   // change nothing; write what would change as a unified diff
+  std::string output;  // non-empty: leave the one path as it is and write its cleaned copy here
   Verbosity verbosity = Verbosity::kNormal;
   std::vector<std::string> paths;  // "-" is standard input
 };

@@ -132,6 +132,12 @@ void ConsoleReport::OnFile(const std::string& path, const FileReport& report) {
       if (verbose) Line(Tr(msg::kUnchanged), path);
       break;
     case FileResult::kSkipped:
+      // A copy leaves nothing out without failing: a file the walk cannot copy is one.
+      if (!line_.output.empty() && report.skip == SkipReason::kNotRegular) {
+        --done_;
+        OnFailure(path, Tr(msg::kNotCopied) + path);
+        break;
+      }
       ++totals_.files_skipped;
       if (listing) Line(SkipText(report.skip), path);
       break;
@@ -142,6 +148,11 @@ void ConsoleReport::OnDeleted(const std::string& path) {
   ++done_;
   ++totals_.archives_deleted;
   Change(Tr(line_.settings.clean.dry_run ? msg::kWouldDelete : msg::kDeleted), path, nullptr);
+}
+
+void ConsoleReport::OnCopied(const std::string& path) {
+  ++totals_.files_copied;
+  if (line_.verbosity == Verbosity::kVerbose) Line(Tr(msg::kCopied), path);
 }
 
 void ConsoleReport::OnTemporaryRemoved(const std::string& path) {
@@ -214,6 +225,7 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
   using N = unsigned long long;
   std::fprintf(out_, Tr(dry ? msg::kWouldChangeCounts : msg::kCleanedCounts), N{totals_.files_cleaned},
                N{totals_.files_unchanged}, N{totals_.files_skipped}, N{totals_.archives_deleted});
+  if (!line_.output.empty()) std::fprintf(out_, Tr(msg::kCopiedCount), N{totals_.files_copied});
   std::fprintf(out_, Tr(msg::kByteTotals), N{totals_.bytes_before}, N{totals_.bytes_after});
   std::fprintf(out_, Tr(msg::kFailureCount), N{totals_.failures + totals_.folders_failed});
   std::fprintf(out_, Tr(msg::kTime), seconds);

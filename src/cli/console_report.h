@@ -22,6 +22,7 @@ class ConsoleReport : public WalkObserver {
   void OnFolder(const std::string& folder) override;
   void OnFile(const std::string& path, const FileReport& report) override;
   void OnDeleted(const std::string& path) override;
+  void OnCopied(const std::string& path) override;
   void OnFailure(const std::string& path, const std::string& text) override;
   void OnFolderFailure(const std::string& folder, const std::string& text) override;
   void OnTemporaryRemoved(const std::string& path) override;

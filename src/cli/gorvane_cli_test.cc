@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <random>
@@ -700,6 +701,197 @@ TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
   whole(true);
   for (auto& e : fs::recursive_directory_iterator(dir_ / "t"))
     EXPECT_EQ(e.path().filename().string().find(".gorvane-"), std::string::npos) << e.path();
+}
+
+
+// What a listing of a tree shows of each entry: its permission bits and a file's
+// bytes or a link's text; with `times`, a file's modification time too.
+std::map<std::string, std::string> TreeState(const fs::path& top, bool times = false) {
+  std::map<std::string, std::string> state;
+  for (auto& e : fs::recursive_directory_iterator(top)) {
+    struct stat st {};
+    if (lstat(e.path().c_str(), &st) != 0) ADD_FAILURE() << e.path();
+    std::string what = std::to_string(st.st_mode & 07777);
+    if (S_ISLNK(st.st_mode)) {
+      what += " link " + fs::read_symlink(e.path()).string();
+    } else if (S_ISDIR(st.st_mode)) {
+      what += " folder";
+    } else {
+      std::ifstream in(e.path(), std::ios::binary);
+      what += " file " + std::string(std::istreambuf_iterator<char>(in), {});
+      if (times) what += " " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    }
+    state[fs::relative(e.path(), top).string()] = what;
+  }
+  return state;
+}
+
+// A copy equals, entry for entry, a copy of the source cleaned in place with the same
+// options, less what the walk never enters or was told to leave out. Files keep their
+// times, cleaned ones too, and the source is left exactly as it was.
+TEST_F(CommandTest, CleanCopyEqualsACopyCleanedInPlace) {
+  const fs::path src = dir_ / "src";
+  const std::map<std::string, std::string> tree = {
+      {"crlf.c", "int a; // one\r\n\r\n\tint b; /* two */\r\n"},
+      {"gbk/g.c", "char* s = \"\xD5\x5C\"; // \xD6\xD0\xCE\xC4\n  int x;   \t/* \xB6\xE0 */\n"},
+      {"utf8.cpp", "// 中文注释\nint 变量 = 1;  // 尾注\n"},
+      {"h/x.hpp", "int h; // h\n"},
+      {"m.cc", "int m; // m\n"},
+      {"same.c", "int ok;\n"},
+      {"wide.c", std::string("a\0b // c\n", 9)},
+      {"ro.c", "int r; // read-only source\n"},
+      {"tool.sh", "#!/bin/sh\necho // not a comment\n"},
+      {"old.bak", "backup\n"},
+      {"gen/gen.c", "int g; // generated\n"},
+      {".git/config", "// git's own\n"},
+  };
+  for (const auto& [name, text] : tree) Write(src / name, text);
+  fs::create_directories(src / "empty");
+  fs::permissions(src / "tool.sh", fs::perms(0755));
+  fs::permissions(src / "ro.c", fs::perms(0444));
+  fs::create_symlink("crlf.c", src / "link.c");
+  fs::create_symlink("gbk", src / "folder-link");
+  fs::create_symlink("nowhere", src / "dangling");
+  fs::last_write_time(src / "crlf.c", fs::file_time_type(std::chrono::hours(24 * 365 * 30)));
+  const auto before = TreeState(src, true);
+
+  const std::string in_dir = "cd '" + dir_.string() + "' && ";
+  for (const char* options : {"", "--block-comments --blank-lines --extra-spaces --headers --ext cc --delete-archives",
+                              "-j1 --exclude gen --exclude '*.sh'"}) {
+    fs::remove_all(dir_ / "ref");
+    fs::remove_all(dir_ / "out");
+    // The reference: the source copied, then cleaned in place (a read-only file for a moment writable).
+    ASSERT_EQ(std::system((in_dir + "cp -a src ref && chmod u+w ref/ro.c").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " -y --quiet " + options + " ref && chmod 444 ref/ro.c").c_str()), 0);
+    fs::remove_all(dir_ / "ref" / ".git");
+    if (std::string(options).find("--exclude") != std::string::npos) {
+      fs::remove_all(dir_ / "ref" / "gen");
+      fs::remove(dir_ / "ref" / "tool.sh");
+    }
+
+    Outcome o = Run(std::string("--quiet ") + options + " --output " + (dir_ / "out").string() + " " + src.string());
+    EXPECT_EQ(o.exit_code, 0) << options << o.err;
+    EXPECT_EQ(TreeState(dir_ / "out"), TreeState(dir_ / "ref")) << options;
+    EXPECT_EQ(TreeState(src, true), before) << options;
+    for (const auto& [name, text] : tree) {
+      const fs::path copy = dir_ / "out" / name;
+      if (fs::exists(copy)) {
+        EXPECT_EQ(fs::last_write_time(copy), fs::last_write_time(src / name)) << name;
+      }
+    }
+  }
+}
+
+// A fifo (or anything else the copy cannot hold) fails the run, and leaves the copy
+// marked unfinished; the same command finishes it once the cause is gone. A single
+// file is written cleaned to the name given.
+TEST_F(CommandTest, WhatIsNotCopiedFailsTheRunAndTheSameCommandFinishes) {
+  const fs::path src = dir_ / "src", out = dir_ / "out";
+  Write(src / "a.c", kSource);
+  ASSERT_EQ(mkfifo((src / "pipe").c_str(), 0644), 0);
+  const std::string command = "--output " + out.string() + " " + src.string();
+  Outcome o = Run(command);
+  EXPECT_EQ(o.exit_code, 1);
+  EXPECT_NE(o.err.find("未复制: " + (src / "pipe").string()), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("副本尚未完成"), std::string::npos) << o.err;
+  EXPECT_EQ(Read(out / "a.c"), Cleaned(kSource));
+
+  fs::remove(src / "pipe");
+  o = Run(command);
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(TreeBytes(out), (std::map<std::string, std::string>{{"a.c", Cleaned(kSource)}}));
+
+  o = Run("--output " + (dir_ / "one.c").string() + " " + (src / "a.c").string());
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_EQ(Read(dir_ / "one.c"), Cleaned(kSource));
+}
+
+// Wherever the copy could overwrite something of the user's, or the source itself,
+// nothing is written and the run is refused as a usage error.
+TEST_F(CommandTest, CopyRefusals) {
+  const fs::path src = dir_ / "src", out = dir_ / "out";
+  Write(src / "a.c", kSource);
+  Write(src / "sub" / "b.c", kSource);
+  Write(dir_ / "other" / "c.c", kSource);
+  ASSERT_EQ(mkfifo((dir_ / "other" / "pipe").c_str(), 0644), 0);
+  struct Row {
+    const char* name;
+    std::function<void()> setup;
+    std::string args;
+    const char* says;
+  };
+  const std::string s = src.string(), o = out.string();
+  const Row rows[] = {
+      {"not empty", [&] { Write(out / "mine.txt", "mine"); }, "--output " + o + " " + s, "不是空文件夹"},
+      {"a file", [&] { Write(out, "mine"); }, "--output " + o + " " + s, "不是文件夹"},
+      {"inside the source", [] {}, "--output " + s + "/sub/out " + s, "互相包含"},
+      {"the source", [] {}, "--output " + s + "/ " + s, "互相包含"},
+      {"holding the source", [] {}, "--output " + dir_.string() + " " + s, "互相包含"},
+      {"through a link", [&] { fs::create_symlink(src / "sub", out); }, "--output " + o + " " + s, "互相包含"},
+      // An unfinished copy (the fifo fails it) of another folder, or made with other options.
+      {"another source", [&] { Run("--output " + o + " " + (dir_ / "other").string()); }, "--output " + o + " " + s,
+       "另一个未完成的副本"},
+      {"other options", [&] { Run("--output " + o + " " + (dir_ / "other").string()); },
+       "--headers --output " + o + " " + (dir_ / "other").string(), "另一个未完成的副本"},
+      {"an existing file", [&] { Write(out, "mine"); }, "--output " + o + " " + s + "/a.c", "已存在"},
+      {"no parent", [] {}, "--output " + o + "/x/y " + s, "上级文件夹不存在"},
+      {"two paths", [] {}, "--output " + o + " " + s + " " + s, "只能用于一个"},
+      {"stdin", [] {}, "--output " + o + " -", "只能用于一个"},
+      {"dry run", [] {}, "--dry-run --output " + o + " " + s, "不能与"},
+      {"followed links", [] {}, "--follow-links --output " + o + " " + s, "不能与"},
+  };
+  const auto source = TreeState(src, true);
+  for (const Row& row : rows) {
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    row.setup();
+    const auto there = fs::exists(fs::symlink_status(out)) && fs::is_directory(fs::symlink_status(out))
+                           ? TreeState(out, true)
+                           : std::map<std::string, std::string>{};
+    Outcome r = Run(row.args);
+    EXPECT_EQ(r.exit_code, 2) << row.name << r.err;
+    EXPECT_NE(r.err.find(std::string("用法错误: ")), std::string::npos) << row.name << r.err;
+    EXPECT_NE(r.err.find(row.says), std::string::npos) << row.name << r.err;
+    EXPECT_EQ(TreeState(src, true), source) << row.name;
+    if (!there.empty()) {
+      EXPECT_EQ(TreeState(out, true), there) << row.name;
+    }
+  }
+}
+
+// SIGKILL at several moments of a copy: whatever is in the copy is whole, and the same
+// command then finishes it, leaving no temporary and no marker; the source never changes.
+TEST_F(CommandTest, KilledCopyIsFinishedByTheSameCommand) {
+  std::mt19937 rng(777);
+  const auto original = MakeLargeTree(dir_ / "t", rng);
+  const fs::path src = dir_ / "t", out = dir_ / "out";
+  const auto before = TreeState(src, true);
+  const std::string bin = GORVANE_BIN;
+  const std::vector<std::string> args = {"--quiet", "-j4", "--output", out.string(), src.string()};
+  bool complete = false;  // a run may end before its kill; a finished copy is not started again
+  for (int delay : {2, 10, 30, 60, 120, 250, 500}) {
+    const pid_t pid = Start(args, PathOf("o.txt"), PathOf("e.txt"));
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay + rng() % (delay + 1)));
+    kill(pid, SIGKILL);
+    complete = ExitCodeOf(pid) == 0;
+    if (!fs::exists(out)) continue;
+    for (auto& e : fs::recursive_directory_iterator(out)) {
+      const std::string name = e.path().filename().string();
+      if (!e.is_regular_file() || name.find(".gorvane-") != std::string::npos) continue;
+      ASSERT_EQ(Read(e.path()), Cleaned(original.at(src / fs::relative(e.path(), out)))) << e.path();
+    }
+    if (complete) break;
+  }
+  if (!complete) {
+    Outcome o = Run("--quiet -j4 --output " + out.string() + " " + src.string());
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+  }
+  std::map<std::string, std::string> cleaned;
+  for (const auto& [p, text] : original) cleaned[fs::relative(p, src).string()] = Cleaned(text);
+  EXPECT_EQ(TreeBytes(out), cleaned);
+  EXPECT_EQ(Temporaries(out), std::vector<fs::path>{});
+  EXPECT_EQ(TreeState(src, true), before);
 }
 
 }  // namespace

@@ -36,6 +36,21 @@ inline constexpr Msgid kBadCodePage{N_("Unsupported code page: ")};
 inline constexpr Msgid kBadSuffix{N_("Bad suffix list (write it as cc,hh,cxx): ")};
 inline constexpr Msgid kCodePages{N_(". Supported code pages: ")};
 
+// --output: a cleaned copy.
+inline constexpr Msgid kOutputOnePath{N_("--output takes one folder or file, and not standard input (-).")};
+inline constexpr Msgid kOutputNotWith{N_("--output cannot be used with --check, --diff, --dry-run or --follow-links.")};
+inline constexpr Msgid kOutputNotEmpty{N_("The output folder is neither empty nor an unfinished copy by this command: ")};
+inline constexpr Msgid kOutputOtherCopy{
+    N_("The output folder holds another unfinished copy (of another path or with other options); finish it with "
+       "its own command or choose another folder: ")};
+inline constexpr Msgid kOutputNotFolder{N_("The output path exists and is not a folder: ")};
+inline constexpr Msgid kOutputExists{N_("The output file exists; it is not overwritten: ")};
+inline constexpr Msgid kOutputInside{N_("The output path is the path to clean, or one holds the other: ")};
+inline constexpr Msgid kOutputNoParent{N_("The output path's folder does not exist: ")};
+inline constexpr Msgid kNotCopied{N_("Not a regular file (a pipe, socket or device); not copied: ")};
+inline constexpr Msgid kCopyUnfinished{N_("The copy is unfinished; run the same command again to finish it.")};
+inline constexpr Msgid kCopiedCount{N_("Other files and links copied: %llu\n")};
+
 // The confirmation, as in the program's dialog.
 inline constexpr Msgid kWarning{N_("Note: there is no undo. Check that these are the right folders:")};
 inline constexpr Msgid kConfirmPrompt{N_("Go ahead (y) / cancel (N)? [y/N] ")};
@@ -54,6 +69,7 @@ inline constexpr Msgid kLeftVersionControl{N_("skipped (version-control folder)"
 inline constexpr Msgid kLeftNotSelected{N_("skipped (suffix not chosen)")};
 inline constexpr Msgid kWouldDelete{N_("would delete")};
 inline constexpr Msgid kDeleted{N_("deleted")};
+inline constexpr Msgid kCopied{N_("copied")};
 inline constexpr Msgid kTemporary{N_("removed temporary file")};
 inline constexpr Msgid kFolder{N_("folder")};
 inline constexpr Msgid kFailures{N_("Failures:")};

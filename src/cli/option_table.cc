@@ -83,6 +83,16 @@ constexpr OptionSpec kOptions[] = {
        *e = std::string(Tr(msg::kBadCodePage)) + v + Tr(msg::kCodePages) + CodePageList(", ");
        return false;
      }},
+    {"output", 0, "DIR", "不改动路径, 把清理后的副本写到 DIR (DIR 须不存在或为空; 只用于一个路径)",
+     N_("leave PATH as it is and write its cleaned copy to DIR (which must not exist or be empty; one PATH only)"),
+     [](L& l, S v, E e) {
+       if (v.empty()) {
+         *e = std::string(Tr(msg::kBadValue)) + "--output";
+         return false;
+       }
+       l.output = v;
+       return true;
+     }},
     {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", N_("do not ask before walking a folder"),
      [](L& l, S, E) { l.yes = true; return true; }},
     {"dry-run", 0, nullptr, "只列出将会改变、删除和跳过的文件, 不改动任何文件",

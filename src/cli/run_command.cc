@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 
+#include "cli/clean_copy.h"
 #include "cli/command_line.h"
 #include "cli/confirm.h"
 #include "cli/diff_output.h"
@@ -113,6 +114,8 @@ int RunCommand(int argc, char** argv) {
   InstallSignalHandlers();
   line.settings.stop = StopFlag();
   const auto stopped_code = [] { return kExitSignalBase + StopSignal(); };
+  // The source stays as it is, so nobody is asked.
+  if (!line.output.empty()) return RunCleanCopy(line);
 
   bool filters_stdin = false;
   std::vector<std::string> folders;

@@ -14,7 +14,7 @@ namespace gorvane::testing {
 
 class FaultyFileSystem : public platform::RealFileSystem {
  public:
-  enum class Op { kOpen, kCreate, kRead, kWrite, kFlush, kReplace, kRemove, kCount };
+  enum class Op { kOpen, kCreate, kRead, kWrite, kFlush, kReplace, kRemove, kAttributes, kMakeFolder, kLink, kCount };
   // Which calls fail: `name` is the file the call's failure would name, `n` counts the
   // calls of the operation from 1 (a flush is one call for all its files).
   using When = std::function<bool(const std::string& name, unsigned n)>;
@@ -39,6 +39,10 @@ class FaultyFileSystem : public platform::RealFileSystem {
     Check(Op::kCreate, {shown_as});
     return RealFileSystem::CreateTemporary(path, shown_as);
   }
+  platform::File OpenRead(const std::string& path) override {
+    Check(Op::kOpen, {path});
+    return RealFileSystem::OpenRead(path);
+  }
   std::size_t Read(platform::File& file, char* buffer, std::size_t size) override {
     Check(Op::kRead, {file.name()});
     return RealFileSystem::Read(file, buffer, size);
@@ -60,6 +64,18 @@ class FaultyFileSystem : public platform::RealFileSystem {
   void Remove(const std::string& path) override {
     Check(Op::kRemove, {path});
     RealFileSystem::Remove(path);
+  }
+  void CopyModeAndTime(platform::File& copy, const platform::FileStamp& original) override {
+    Check(Op::kAttributes, {copy.name()});
+    RealFileSystem::CopyModeAndTime(copy, original);
+  }
+  void MakeFolder(const std::string& path) override {
+    Check(Op::kMakeFolder, {path});
+    RealFileSystem::MakeFolder(path);
+  }
+  void CopyLink(const std::string& link, const std::string& temp, const std::string& target) override {
+    Check(Op::kLink, {target});
+    RealFileSystem::CopyLink(link, temp, target);
   }
 
  private:

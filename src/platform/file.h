@@ -21,6 +21,7 @@ struct FileStamp {
   std::int64_t modified = 0;  // in the system's own units
   std::int64_t changed = 0;   // status change (POSIX ctime); on Windows the change time
   std::uint64_t links = 0;    // hard links: names the file has
+  std::uint32_t mode = 0;     // permission bits (POSIX); the attributes on Windows
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -42,6 +43,9 @@ class File {
   // an exclusive advisory lock on POSIX, share mode 0 on Windows. Its failures name
   // `shown_as`, the file that the user knows, rather than the temporary.
   static File CreateTemporary(const std::string& path, const std::string& shown_as);
+  // Opens an existing regular file for reading only, shared with everyone. A final
+  // symbolic link is not followed (POSIX): a copy reads the file the walk listed.
+  static File OpenRead(const std::string& path);
 
   std::uint64_t Size() const;
   // What the file is now, through the open handle.
@@ -53,6 +57,10 @@ class File {
   void Seek(std::uint64_t offset);
   // Gives this file the permission bits (and the owner, where allowed) of `original`.
   void CopyAttributesFrom(const File& original);
+  // Gives this file the permission bits (the read-only attribute on Windows) and the
+  // modification time of the file `original` was taken from; the owner stays whoever
+  // writes the copy.
+  void SetModeAndTime(const FileStamp& original);
   // Forces the written data of these open files to disk: one sync for each file
   // system that holds them where the platform can, else one for each file.
   static void SyncAll(const std::vector<File*>& files);
@@ -83,8 +91,15 @@ bool StampOf(const std::string& path, FileStamp* stamp);
 // temporary stays held until it is in place where the platform allows it (POSIX);
 // Windows must close it first. Fails naming `target`.
 void ReplaceFileAtomically(File& source, const std::string& target);
-// Removes a file.
+// Removes a file (a symbolic link itself, never its target).
 void RemoveFile(const std::string& path);
+// Makes the folder `path`. One that is there already is fine; a symbolic link there
+// (left by an earlier copy) is replaced, so that nothing is written through it.
+void MakeFolder(const std::string& path);
+// Makes `target` a symbolic link with the text of the link `link`, under the name
+// `temp` first and renamed into place, so that `target` is never half made. Fails
+// naming `target` (or `link` when it cannot be read). Not supported on Windows.
+void CopyLink(const std::string& link, const std::string& temp, const std::string& target);
 // Removes a temporary that no live cleaning holds (see File::CreateTemporary); false
 // when it is held, gone or cannot be removed. Never throws.
 bool RemoveStaleTemporary(const std::string& path);

@@ -34,6 +34,7 @@ FileStamp StampFrom(const struct stat& st) {
   stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
   stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNano + st.st_ctim.tv_nsec;
   stamp.links = static_cast<std::uint64_t>(st.st_nlink);
+  stamp.mode = static_cast<std::uint32_t>(st.st_mode);
   return stamp;
 }
 
@@ -85,6 +86,18 @@ File File::CreateTemporary(const std::string& path, const std::string& shown_as)
   // Until the lock was taken, another run could take the new file for a stale one and
   // remove it; then it is not ours to use.
   if (!PathIsFile(path, fd)) AfxThrowFileException(CFileException::sharingViolation, -1, shown_as);
+  return file;
+}
+
+File File::OpenRead(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path);
+  File file(path, path, fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
+  // O_NONBLOCK only so that a FIFO put in a file's place cannot hang the open; reads
+  // of a regular file ignore it.
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES, path);
   return file;
 }
 
@@ -145,6 +158,15 @@ void File::CopyAttributesFrom(const File& original) {
   if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
 }
 
+void File::SetModeAndTime(const FileStamp& original) {
+  if (::fchmod(Fd(handle_), static_cast<mode_t>(original.mode & 07777)) != 0) ThrowErrno(errno, name_);
+  constexpr std::int64_t kNano = 1000000000;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
+  if (::futimens(Fd(handle_), times) != 0) ThrowErrno(errno, name_);
+}
+
 void File::SyncAll(const std::vector<File*>& files) {
 #ifdef __linux__
   std::vector<dev_t> synced;
@@ -198,6 +220,35 @@ void ReplaceFileAtomically(File& source, const std::string& target) {
 
 void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
+}
+
+void MakeFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return;
+  const int error = errno;
+  struct stat st;
+  if (error != EEXIST || ::lstat(path.c_str(), &st) != 0) ThrowErrno(error, path);
+  if (S_ISDIR(st.st_mode)) return;
+  if (!S_ISLNK(st.st_mode)) ThrowErrno(ENOTDIR, path);
+  if (::unlink(path.c_str()) != 0 || ::mkdir(path.c_str(), 0777) != 0) ThrowErrno(errno, path);
+}
+
+void CopyLink(const std::string& link, const std::string& temp, const std::string& target) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    if (n < 0) ThrowErrno(errno, link);
+    if (static_cast<std::size_t>(n) < text.size()) {
+      text.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  if (::symlink(text.c_str(), temp.c_str()) != 0) ThrowErrno(errno, target);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(error, target);
+  }
 }
 
 bool RemoveStaleTemporary(const std::string& path) {

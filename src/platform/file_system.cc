@@ -13,6 +13,8 @@ File RealFileSystem::CreateTemporary(const std::string& path, const std::string&
   return File::CreateTemporary(path, shown_as);
 }
 
+File RealFileSystem::OpenRead(const std::string& path) { return File::OpenRead(path); }
+
 std::size_t RealFileSystem::Read(File& file, char* buffer, std::size_t size) { return file.Read(buffer, size); }
 
 void RealFileSystem::Write(File& file, const char* data, std::size_t size) { file.Write(data, size); }
@@ -30,5 +32,13 @@ void RealFileSystem::Replace(File& temporary, const std::string& target) {
 void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
 
 bool RealFileSystem::RemoveStaleTemporary(const std::string& path) { return platform::RemoveStaleTemporary(path); }
+
+void RealFileSystem::CopyModeAndTime(File& copy, const FileStamp& original) { copy.SetModeAndTime(original); }
+
+void RealFileSystem::MakeFolder(const std::string& path) { platform::MakeFolder(path); }
+
+void RealFileSystem::CopyLink(const std::string& link, const std::string& temp, const std::string& target) {
+  platform::CopyLink(link, temp, target);
+}
 
 }  // namespace gorvane::platform

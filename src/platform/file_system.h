@@ -17,6 +17,7 @@ class FileSystem {
 
   virtual File OpenExclusive(const std::string& path) = 0;
   virtual File CreateTemporary(const std::string& path, const std::string& shown_as) = 0;
+  virtual File OpenRead(const std::string& path) = 0;
   virtual std::size_t Read(File& file, char* buffer, std::size_t size) = 0;
   virtual void Write(File& file, const char* data, std::size_t size) = 0;
   // Puts the written data of these files on disk (File::SyncAll).
@@ -26,6 +27,10 @@ class FileSystem {
   virtual void Replace(File& temporary, const std::string& target) = 0;
   virtual void Remove(const std::string& path) = 0;
   virtual bool RemoveStaleTemporary(const std::string& path) = 0;
+  // What a copy of a tree needs besides.
+  virtual void CopyModeAndTime(File& copy, const FileStamp& original) = 0;
+  virtual void MakeFolder(const std::string& path) = 0;
+  virtual void CopyLink(const std::string& link, const std::string& temp, const std::string& target) = 0;
 };
 
 class RealFileSystem : public FileSystem {
@@ -35,6 +40,7 @@ class RealFileSystem : public FileSystem {
 
   File OpenExclusive(const std::string& path) override;
   File CreateTemporary(const std::string& path, const std::string& shown_as) override;
+  File OpenRead(const std::string& path) override;
   std::size_t Read(File& file, char* buffer, std::size_t size) override;
   void Write(File& file, const char* data, std::size_t size) override;
   void Flush(const std::vector<File*>& files) override;
@@ -43,6 +49,9 @@ class RealFileSystem : public FileSystem {
   void Replace(File& temporary, const std::string& target) override;
   void Remove(const std::string& path) override;
   bool RemoveStaleTemporary(const std::string& path) override;
+  void CopyModeAndTime(File& copy, const FileStamp& original) override;
+  void MakeFolder(const std::string& path) override;
+  void CopyLink(const std::string& link, const std::string& temp, const std::string& target) override;
 };
 
 }  // namespace gorvane::platform

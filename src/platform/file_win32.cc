@@ -45,6 +45,7 @@ bool StampOfHandle(HANDLE h, FileStamp* stamp) {
   stamp->modified = Int64(basic.LastWriteTime);
   stamp->changed = Int64(basic.ChangeTime);
   stamp->links = info.nNumberOfLinks;
+  stamp->mode = basic.FileAttributes;
   return true;
 }
 
@@ -90,6 +91,14 @@ File File::CreateTemporary(const std::string& path, const std::string& shown_as)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(shown_as);
   return File(path, shown_as, reinterpret_cast<std::intptr_t>(h));
+}
+
+File File::OpenRead(const std::string& path) {
+  CheckPathLength(path, path);
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  return File(path, path, reinterpret_cast<std::intptr_t>(h));
 }
 
 std::uint64_t File::Size() const {
@@ -143,6 +152,14 @@ void File::CopyAttributesFrom(const File& original) {
   }
 }
 
+void File::SetModeAndTime(const FileStamp& original) {
+  FILE_BASIC_INFO copy = {};  // zero times: left as they are
+  copy.LastWriteTime.QuadPart = original.modified;
+  const bool read_only = (original.mode & FILE_ATTRIBUTE_READONLY) != 0;
+  copy.FileAttributes = read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &copy, sizeof copy)) ThrowLastError(name_);
+}
+
 // Flushing a whole volume needs an administrator; flushing a file does not.
 void File::SyncAll(const std::vector<File*>& files) {
   for (File* file : files)
@@ -183,6 +200,23 @@ void ReplaceFileAtomically(File& source, const std::string& target) {
 
 void RemoveFile(const std::string& path) {
   if (!::DeleteFileA(path.c_str())) ThrowLastError(path);
+}
+
+void MakeFolder(const std::string& path) {
+  CheckPathLength(path, path);
+  if (::CreateDirectoryA(path.c_str(), nullptr)) return;
+  const DWORD error = ::GetLastError();
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return;
+  }
+  ThrowWin32(error, path);
+}
+
+// The Windows program makes no copies; links there need rights most users lack.
+void CopyLink(const std::string& /*link*/, const std::string& /*temp*/, const std::string& /*target*/) {
+  AfxThrowNotSupportedException();
 }
 
 // A live cleaning holds its temporary with share mode 0, so it cannot be opened here;

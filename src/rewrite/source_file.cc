@@ -12,6 +12,7 @@
 #include "cleaner/text_cleaner.h"
 #include "errors/failure.h"
 #include "platform/file.h"
+#include "rewrite/copy_file.h"
 #include "rewrite/temp_name.h"
 
 namespace gorvane {
@@ -45,6 +46,7 @@ struct PreparedRewrite::Impl {
   std::string path;          // the file whose bytes are replaced
   std::string temp_path;     // empty while there is no temporary
   bool flushed = false;      // the temporary's bytes are on disk
+  bool copy = false;         // the original is only read: a file of a clean copy
 };
 
 PreparedRewrite::PreparedRewrite() = default;
@@ -101,7 +103,7 @@ bool LooksUtf8(const EncodingProbe& probe) { return probe.has_bom() || probe.val
 // is proved wrong, so that the caller can start again in the ANSI code page.
 PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, const CleanSettings& settings,
                   bool force_ansi, Buffer& in, Buffer& window, FileReport* report) {
-  impl.original.Seek(0);
+  if (force_ansi) impl.original.Seek(0);  // the first pass starts where the file was just opened
   EncodingProbe probe;
   std::optional<TextCleaner> cleaner;
   bool utf8 = false;
@@ -134,6 +136,13 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   }
 
   report->bytes_before = bytes_read;
+  if (impl.copy && (!cleaner || !cleaner->changed())) {
+    // The output is the input: written as it is, rather than read a second time.
+    report->result = FileResult::kUnchanged;
+    report->bytes_after = bytes_read;
+    out.Drain();
+    return PassEnd::kDone;
+  }
   if (!cleaner || !cleaner->changed()) {
     impl.DropTemp();
     if (cleaned) cleaned->clear();
@@ -145,7 +154,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   report->bytes_after = out.total();
   if (!settings.dry_run) {
     out.Drain();  // also makes the temporary of a file cleaned down to nothing
-    impl.temp.CopyAttributesFrom(impl.original);
+    if (!impl.copy) impl.temp.CopyAttributesFrom(impl.original);
   } else if (cleaned) {
     out.Drain();
   }
@@ -228,6 +237,42 @@ void CommitRewrites(std::span<PreparedRewrite> rewrites) {
     impl.files.Replace(impl.temp, impl.path);
     impl.temp_path.clear();
     r.impl_.reset();
+  }
+}
+
+FileReport CleanFileInto(const CleanOptions& options, const std::string& source, const std::string& target,
+                         const CleanSettings& settings) {
+  try {
+    PreparedRewrite::Impl impl(*settings.files);
+    impl.copy = true;
+    impl.path = target;
+    impl.original = impl.files.OpenRead(source);
+    impl.read = impl.files.Stamp(impl.original);
+    const std::uint64_t size = impl.read.size;
+    std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
+    if (size < chunk) chunk = static_cast<std::size_t>(size) + 1;
+    Buffer in(chunk);
+    Buffer window(chunk);
+    CleanSettings writing = settings;
+    writing.dry_run = false;
+    FileReport report;
+    PassEnd end = CleanPass(impl, options, writing, false, in, window, &report);
+    if (end == PassEnd::kNotUtf8) {
+      impl.DropTemp();
+      end = CleanPass(impl, options, writing, true, in, window, &report);
+    }
+    if (end == PassEnd::kZeroByte) {
+      // What the cleaner does not read is copied as it is.
+      impl.DropTemp();
+      CopyOpenFile(impl.original, target, impl.files);
+      return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
+    }
+    impl.files.CopyModeAndTime(impl.temp, impl.read);
+    impl.files.Replace(impl.temp, target);
+    impl.temp_path.clear();
+    return report;
+  } catch (const std::bad_alloc&) {
+    AfxThrowMemoryException();
   }
 }
 

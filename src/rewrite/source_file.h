@@ -85,6 +85,12 @@ void FlushRewrites(std::span<PreparedRewrite> rewrites);
 // first failure; rewrites that were not yet replaced then stay as they were.
 void CommitRewrites(std::span<PreparedRewrite> rewrites);
 
+// Writes `source` cleaned to `target` for a clean copy of a tree (see copy_file.h):
+// `source` is only read, and a file the cleaner leaves as it is, or skips as binary,
+// is copied byte for byte. The copy keeps the source's permission bits and time.
+FileReport CleanFileInto(const CleanOptions& options, const std::string& source, const std::string& target,
+                         const CleanSettings& settings = {});
+
 // Prepare and commit one file.
 FileReport CleanSourceFile(const CleanOptions& options, const std::string& path,
                            const CleanSettings& settings = {});

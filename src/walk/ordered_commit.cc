@@ -76,6 +76,14 @@ void OrderedCommit::File(const std::string& path, PreparedRewrite rewrite) {
   Add(std::move(step));
 }
 
+void OrderedCommit::Written(const std::string& path, const FileReport& report) {
+  Add(Step{.kind = Step::kFile, .path = path, .report = report});
+}
+
+void OrderedCommit::Copied(const std::string& path) {
+  Add(Step{.kind = Step::kCopied, .path = path});
+}
+
 void OrderedCommit::Delete(const std::string& path) {
   Add(Step{.kind = Step::kDelete, .path = path});
 }
@@ -122,6 +130,10 @@ void OrderedCommit::Carry(Step& step) {
       summary_->bytes_before += step.report.bytes_before;
       summary_->bytes_after += step.report.bytes_after;
       if (observer_) observer_->OnFile(step.path, step.report);
+      break;
+    case Step::kCopied:
+      ++summary_->files_copied;
+      if (observer_) observer_->OnCopied(step.path);
       break;
     case Step::kDelete:
       if (!settings_.clean.dry_run) {

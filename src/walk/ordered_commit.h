@@ -28,6 +28,10 @@ class OrderedCommit {
 
   void Folder(const std::string& path);
   void File(const std::string& path, PreparedRewrite rewrite);
+  // A file of a copy, cleaned and in place already.
+  void Written(const std::string& path, const FileReport& report);
+  // A file or link of a copy, copied as it is and in place already.
+  void Copied(const std::string& path);
   void Delete(const std::string& path);
   // A file the walk leaves untouched.
   void Skipped(const std::string& path, SkipReason reason);
@@ -53,7 +57,7 @@ class OrderedCommit {
 
  private:
   struct Step {
-    enum Kind { kFolder, kFile, kDelete, kTemporaries, kFailure, kFolderFailure, kLeft } kind = kFolder;
+    enum Kind { kFolder, kFile, kCopied, kDelete, kTemporaries, kFailure, kFolderFailure, kLeft } kind = kFolder;
     std::string path{};
     std::vector<std::string> paths{};
     std::size_t rewrite = 0;  // kFile with a rewrite: its index in the batch

@@ -14,6 +14,7 @@
 #include "errors/failure.h"
 #include "errors/failure_text.h"
 #include "platform/open_file_limit.h"
+#include "rewrite/copy_file.h"
 #include "walk/ordered_commit.h"
 #include "walk/tree_walker.h"
 
@@ -35,6 +36,9 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // Open files left to everything but the files being cleaned: the folders being
 // listed (eight at most), the standard streams, and whatever the caller holds.
 constexpr std::size_t kReservedFiles = 32;
+
+// How many finished copies wake the caller at once.
+constexpr unsigned kCopiesPerWake = 16;
 
 // How many files may be held open for cleaning: a prepared file holds two (the
 // original and its temporary), in the window or in one of the two batches that the
@@ -76,6 +80,7 @@ class Pipeline {
     bool started = false;  // a worker has taken it
     bool ready = false;    // it may be committed
     std::optional<PreparedRewrite> rewrite{};
+    FileReport written{};  // output: what the copy of the file was
   };
 
   bool Interrupted() const { return settings_.stop && settings_.stop->load(std::memory_order_relaxed); }
@@ -110,6 +115,7 @@ class Pipeline {
   unsigned idle_workers_ = 0;
   bool walker_waits_ = false;
   bool caller_waits_ = false;
+  unsigned unseen_ = 0;  // copies finished while the caller sleeps, not yet woken for
   std::atomic<std::uint64_t> found_{0};
 };
 
@@ -138,7 +144,8 @@ bool Pipeline::Emit(WalkStep&& step) {
     walker_waits_ = false;
   }
   if (Stopping()) return false;
-  const bool is_file = step.kind == WalkStep::kClean;
+  const bool is_file =
+      step.kind == WalkStep::kClean || step.kind == WalkStep::kCopy || step.kind == WalkStep::kCopyLink;
   window_.push_back(Slot{.step = std::move(step), .ready = !is_file});
   if (is_file) {
     queue_.push_back(&window_.back());
@@ -176,20 +183,40 @@ void Pipeline::Work() {
 void Pipeline::Prepare(Slot& slot) {
   std::optional<PreparedRewrite> rewrite;
   std::exception_ptr failure;
+  FileReport written;
   try {
-    rewrite.emplace(PrepareCleanFile(options_, slot.step.path, settings_.clean));
+    // A copy needs no batch: nothing is replaced that the user could lose, so each
+    // file is put in place as soon as it is whole.
+    const WalkStep& step = slot.step;
+    if (step.kind == WalkStep::kCopy) {
+      written = CopyFileInto(step.path, step.target, settings_.clean);
+    } else if (step.kind == WalkStep::kCopyLink) {
+      CopyLinkInto(step.path, step.target, settings_.clean);
+    } else if (!step.target.empty()) {
+      written = CleanFileInto(options_, step.path, step.target, settings_.clean);
+    } else {
+      rewrite.emplace(PrepareCleanFile(options_, step.path, settings_.clean));
+    }
   } catch (...) {
     failure = std::current_exception();
   }
   std::lock_guard lock(mu_);
   const bool failed = failure != nullptr;
   slot.rewrite = std::move(rewrite);
+  slot.written = written;
   // Moved, so that once the lock is let go the failure belongs to the caller alone.
   slot.step.error = std::move(failure);
   slot.ready = true;
   if (failed && !settings_.keep_going) StopLocked();
-  // The caller only ever waits for the front step.
-  if (caller_waits_ && &slot == &window_.front()) finished_.notify_one();
+  // The caller only ever waits for the front step. A copy has nothing to commit, so
+  // the caller is woken for a run of finished files rather than for each (or when no
+  // more are coming soon), which spares a thread switch per file.
+  if (!caller_waits_ || !window_.front().ready) return;
+  if (settings_.output.empty() ? &slot == &window_.front()
+                               : failed || queue_.empty() || ++unseen_ >= kCopiesPerWake) {
+    unseen_ = 0;
+    finished_.notify_one();
+  }
 }
 
 void Pipeline::StopLocked() {
@@ -293,8 +320,16 @@ WalkSummary Pipeline::Run() {
         commit.Finish();
         std::rethrow_exception(step.error);
       case WalkStep::kClean:
+      case WalkStep::kCopy:
+      case WalkStep::kCopyLink:
         if (!step.error) {
-          commit.File(step.path, std::move(*slot.rewrite));
+          if (step.kind != WalkStep::kClean) {
+            commit.Copied(step.path);
+          } else if (slot.rewrite) {
+            commit.File(step.path, std::move(*slot.rewrite));
+          } else {
+            commit.Written(step.path, slot.written);
+          }
         } else if (settings_.keep_going) {
           commit.Failure(step.path, FailureText(step.error, step.path));
         } else {

@@ -22,6 +22,10 @@ struct WalkSettings {
   std::vector<ExcludeGlob> excludes;        // entries left out, by their path below the walked folder
   bool skip_vcs_folders = false;            // leave .git, .hg and .svn unentered
   bool tell_left = false;                   // tell the observer of each entry left by choice (OnLeft)
+  // Non-empty: the tree is left as it is and copied into this folder, which exists
+  // already: selected files cleaned, other files and symbolic links copied as they
+  // are, archives left out with delete_archives. Links are never followed then.
+  std::string output;
   // Set (from a signal handler, say) to end the run early: no new file starts, and
   // nothing that is not yet in place is put there; every temporary is removed.
   const std::atomic<bool>* stop = nullptr;
@@ -41,6 +45,7 @@ struct WalkSummary {
   std::uint64_t files_unchanged = 0;
   std::uint64_t files_skipped = 0;
   std::uint64_t archives_deleted = 0;
+  std::uint64_t files_copied = 0;         // copied as they are (output only): other files and links
   std::uint64_t bytes_before = 0;
   std::uint64_t bytes_after = 0;
   std::uint64_t failures = 0;
@@ -63,6 +68,8 @@ class WalkObserver {
   virtual void OnFolderFailure(const std::string& /*folder*/, const std::string& /*text*/) {}
   // An entry left by choice; told only with tell_left. Counts as nothing in the summary.
   virtual void OnLeft(const std::string& /*path*/, LeftReason /*reason*/, bool /*is_folder*/) {}
+  // A file or symbolic link copied as it is (output only).
+  virtual void OnCopied(const std::string& /*path*/) {}
   // A cleaner temporary of an interrupted earlier run, removed.
   virtual void OnTemporaryRemoved(const std::string& /*path*/) {}
   // Called often, at least about ten times a second while the walk runs: the number

@@ -83,6 +83,15 @@ class Walker {
   // Whether the entry is left by choice (and told so) before anything else is done with it.
   bool LeftByChoice(const std::string& path, const platform::DirEntry& entry);
   void Enter(const std::string& folder, bool follow_link);
+  std::string Target(const std::string& path) const { return output_ + path.substr(top_length_); }
+  void Copy(WalkStep::Kind kind, std::string path) {
+    WalkStep step;
+    step.kind = kind;
+    step.target = Target(path);
+    step.path = std::move(path);
+    Emit(std::move(step));
+  }
+  void VisitForCopy(const std::string& path, platform::DirEntry::Kind kind, FileAction action);
   bool NextEntry(Level& level, platform::DirEntry* entry);
   void Close(Level& level, const std::exception_ptr& failure);
   void ReadAhead();
@@ -98,10 +107,12 @@ class Walker {
   std::vector<std::unique_ptr<Level>> stack_;
   std::size_t open_levels_ = 0;
   std::size_t top_length_ = 0;  // of the walked folder's path with its separator
+  std::string output_;          // with output: the copy's folder, ending in a separator
 };
 
 void Walker::Run(const std::string& top) {
   top_length_ = LevelPath(top).size();
+  if (!settings_.output.empty()) output_ = LevelPath(settings_.output);
   // The folder the user named is followed, whatever it is.
   Enter(top, true);
   platform::DirEntry entry;
@@ -126,6 +137,15 @@ void Walker::Enter(const std::string& folder, bool follow_link) {
   platform::FileId id;
   if (platform::GetFileInfo(folder, &kind, &id) && !folders_.Insert(id)) return;
   if (open_levels_ >= kOpenLevels) ReadAhead();
+  if (!output_.empty() && stack_.size() > 0) {
+    // Nothing of the folder is written before its copy is there, never through a link.
+    try {
+      settings_.clean.files->MakeFolder(Target(folder));
+    } catch (...) {
+      Fail(folder, std::current_exception());
+      return;
+    }
+  }
   auto level = std::make_unique<Level>();
   level->folder = folder;
   level->path = LevelPath(folder);
@@ -215,6 +235,10 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
   }
   const FileAction action =
       DecideFile(entry.name, options_, settings_.clean.ansi_codepage, settings_.extra_suffixes);
+  if (!output_.empty()) {
+    VisitForCopy(path, kind, action);
+    return;
+  }
   if (kind == platform::DirEntry::kLink) {
     platform::DirEntry::Kind target;
     const bool leads = platform::GetFileInfo(path, &target, &id);
@@ -257,6 +281,33 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
     if ((known_id || platform::GetFileInfo(path, &target, &id)) && !files_.Insert(id)) return;
   }
   Emit(action == FileAction::kClean ? WalkStep::kClean : WalkStep::kDelete, std::move(path));
+}
+
+// A copy leaves the tree alone: a stale temporary there is no business of the copy,
+// and an archive is simply not copied.
+void Walker::VisitForCopy(const std::string& path, platform::DirEntry::Kind kind, FileAction action) {
+  switch (kind) {
+    case platform::DirEntry::kLink:
+      Copy(WalkStep::kCopyLink, path);
+      return;
+    case platform::DirEntry::kOther:
+      Skip(path, SkipReason::kNotRegular);
+      return;
+    case platform::DirEntry::kFile:
+    case platform::DirEntry::kFolder:
+      break;
+  }
+  switch (action) {
+    case FileAction::kLeave:
+      Copy(WalkStep::kCopy, path);
+      return;
+    case FileAction::kClean:
+      Copy(WalkStep::kClean, path);
+      return;
+    case FileAction::kDelete:
+    case FileAction::kStaleTemporary:
+      return;
+  }
 }
 
 }  // namespace

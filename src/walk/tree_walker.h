@@ -17,7 +17,9 @@ namespace gorvane {
 struct WalkStep {
   enum Kind {
     kFolder,         // a folder is entered
-    kClean,          // `path` is to be cleaned
+    kClean,          // `path` is to be cleaned (into `target` with output)
+    kCopy,           // output only: `path` is copied to `target` as it is
+    kCopyLink,       // output only: the symbolic link `path` is copied to `target` as a link
     kDelete,         // `path` is to be deleted
     kSkip,           // `path` is left untouched, for `skip`
     kTemporaries,    // `paths`: stale cleaner temporaries of one folder, whose listing just ended
@@ -27,6 +29,7 @@ struct WalkStep {
   };
   Kind kind = kFolder;
   std::string path;
+  std::string target;  // output only: where the copy of `path` goes
   std::vector<std::string> paths;
   SkipReason skip = SkipReason::kNone;
   LeftReason left = LeftReason::kExcluded;
@@ -39,6 +42,8 @@ struct WalkStep {
 // Of `settings` it reads the code page and follow_links. A folder that cannot be
 // listed is a kFolderFailure step; the walk goes on with the rest. No folder is
 // entered twice, and links inside the tree are followed only with follow_links.
+// With output, each folder's copy is made (through the settings' file system) before
+// the folder is entered; one that cannot be made is a kFolderFailure, not entered.
 void WalkTree(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
               const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit);
 

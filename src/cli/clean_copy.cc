@@ -1,0 +1,238 @@
+#include "cli/clean_copy.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/console_report.h"
+#include "cli/messages.h"
+#include "cli/run_command.h"
+#include "cli/signals.h"
+#include "cli/terminal.h"
+#include "errors/failure.h"
+#include "errors/failure_text.h"
+#include "platform/file.h"
+#include "rewrite/copy_file.h"
+#include "rewrite/temp_name.h"
+
+namespace gorvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// In the copy's top folder while the copy is unfinished. Not a name the walk would
+// take for a source, and unlike the cleaner's temporaries.
+constexpr char kMarker[] = ".gorvane-copy-unfinished";
+
+struct Plan {
+  bool folder = false;   // the source is a folder
+  bool resume = false;   // the output holds an unfinished copy made by this same command
+  bool exists = false;   // the output folder is there already
+  std::string output;    // as the user named it, without trailing separators
+  std::string marker;    // the marker's path in the output folder
+  std::string marker_text;
+};
+
+// The marker's text: what makes two runs the same command.
+std::string MarkerText(const CommandLine& line, const std::string& source) {
+  const CleanOptions& o = line.options;
+  std::string text = "gorvane --output\nsource " + source + "\n";
+  text += "options " + std::to_string(o.m_bIncludeHeaders) + std::to_string(o.m_bBlockComments) +
+          std::to_string(o.m_bBlankLines) + std::to_string(o.m_bExtraSpaces) + std::to_string(o.m_bDeleteArchives) +
+          " codepage " + std::to_string(line.settings.clean.ansi_codepage) + "\n";
+  for (const std::string& suffix : line.settings.extra_suffixes) text += "ext " + suffix + "\n";
+  for (const ExcludeGlob& glob : line.settings.excludes) text += "exclude " + glob.text() + "\n";
+  return text;
+}
+
+std::string Slurp(const fs::path& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+bool Within(const fs::path& inner, const fs::path& outer) {
+  auto o = outer.begin(), i = inner.begin();
+  for (; o != outer.end() && !o->empty(); ++o, ++i) {
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// Decides what the output is; false with the user's words in `refusal` when it must
+// not be written.
+bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
+  const std::string& source = line.paths.front();
+  std::error_code ec;
+  const fs::path source_real = fs::canonical(source, ec);
+  if (ec) AfxThrowFileException(CFileException::fileNotFound, ec.value(), source);
+  plan->folder = fs::is_directory(source_real, ec);
+
+  std::string output = line.output;
+  while (output.size() > 1 && output.back() == '/') output.pop_back();
+  plan->output = output;
+  fs::path output_real;
+  const fs::file_status status = fs::status(output, ec);  // a link the user named is followed
+  plan->exists = fs::exists(status) || fs::is_symlink(fs::symlink_status(output, ec));
+  if (plan->exists) {
+    if (!plan->folder) {
+      *refusal = Tr(msg::kOutputExists) + output;
+      return false;
+    }
+    if (!fs::is_directory(status)) {
+      *refusal = Tr(msg::kOutputNotFolder) + output;
+      return false;
+    }
+    output_real = fs::canonical(output, ec);
+  } else {
+    const fs::path named(output);
+    const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
+    output_real = fs::canonical(parent, ec) / named.filename();
+    if (ec) {
+      *refusal = Tr(msg::kOutputNoParent) + output;
+      return false;
+    }
+  }
+  // Neither may hold the other: the copy would copy itself, or write over its source.
+  if (Within(output_real, source_real) || Within(source_real, output_real)) {
+    *refusal = Tr(msg::kOutputInside) + output;
+    return false;
+  }
+  if (!plan->folder) return true;
+
+  plan->marker = output + "/" + kMarker;
+  plan->marker_text = MarkerText(line, source_real.string());
+  if (!plan->exists) return true;
+  bool others = false, marked = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == kMarker) {
+      marked = true;
+    } else if (!IsCleanerTempName(name)) {
+      others = true;  // a temporary alone is what a run killed at its start leaves
+    }
+  }
+  if (ec) AfxThrowFileException(CauseFromErrno(ec.value()), ec.value(), output);
+  if (marked) {
+    if (Slurp(plan->marker) != plan->marker_text) {
+      *refusal = Tr(msg::kOutputOtherCopy) + output;
+      return false;
+    }
+    plan->resume = true;
+  } else if (others) {
+    *refusal = Tr(msg::kOutputNotEmpty) + output;
+    return false;
+  }
+  return true;
+}
+
+// The temporaries a killed run left anywhere in its copy, removed. Links inside are
+// not followed (the folder named by the user is); the marker's lock keeps every other
+// copy run away meanwhile.
+void RemoveLeftovers(const std::string& folder, platform::FileSystem& files, bool top = true) {
+  platform::DirReader reader;
+  reader.Open(folder, top);
+  std::vector<std::string> folders;
+  for (platform::DirEntry entry; reader.Next(&entry);) {
+    const std::string path = folder + "/" + entry.name;
+    if (entry.kind == platform::DirEntry::kFolder) {
+      folders.push_back(path);
+    } else if (IsCleanerTempName(entry.name)) {
+      if (entry.kind == platform::DirEntry::kFile) {
+        files.RemoveStaleTemporary(path);
+      } else if (entry.kind == platform::DirEntry::kLink) {
+        files.Remove(path);
+      }
+    }
+  }
+  reader.Close();
+  for (const std::string& path : folders) RemoveLeftovers(path, files, false);
+}
+
+// Takes the marker (writing it first on a fresh copy) and holds it locked while the run lasts.
+platform::File TakeMarker(const Plan& plan, platform::FileSystem& files) {
+  if (!plan.resume) {
+    const std::string temp_path = TempPathFor(plan.marker);
+    platform::File temp = files.CreateTemporary(temp_path, plan.marker);
+    try {
+      files.Write(temp, plan.marker_text.data(), plan.marker_text.size());
+      files.Replace(temp, plan.marker);
+    } catch (...) {
+      temp = platform::File();
+      platform::RemoveStaleTemporary(temp_path);
+      throw;
+    }
+  }
+  return files.OpenExclusive(plan.marker);
+}
+
+void CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report) {
+  platform::FileSystem& files = *line.settings.clean.files;
+  if (!plan.exists) files.MakeFolder(plan.output);
+  platform::File marker = TakeMarker(plan, files);
+  if (plan.exists) RemoveLeftovers(plan.output, files);
+  WalkSettings settings = line.settings;
+  settings.output = plan.output;
+  ProcessFolder(line.paths.front(), line.options, settings, &report);
+  if (report.failed() || StopSignal() != 0) return;
+  // The copy is complete once it is on disk; only then does the marker go.
+  files.Flush({&marker});
+  marker.Close();
+  files.Remove(plan.marker);
+}
+
+// Temporaries of `target` that a killed run left beside it.
+void RemoveStaleTemporariesOf(const std::string& target, platform::FileSystem& files) {
+  const fs::path named(target);
+  const fs::path folder = named.has_parent_path() ? named.parent_path() : fs::path(".");
+  const std::string prefix = "." + named.filename().string() + ".gorvane-";
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && IsCleanerTempName(name)) files.RemoveStaleTemporary(entry.path().string());
+  }
+}
+
+void CopyOneFile(const CommandLine& line, const Plan& plan, ConsoleReport& report) {
+  const std::string& source = line.paths.front();
+  RemoveStaleTemporariesOf(plan.output, *line.settings.clean.files);
+  report.OnFile(source, CleanFileInto(line.options, source, plan.output, line.settings.clean));
+}
+
+}  // namespace
+
+int RunCleanCopy(const CommandLine& line) {
+  const std::string& source = line.paths.front();
+  ConsoleReport report(line, stdout, StderrIsTerminal());
+  report.BeginPath();
+  bool finished = false;
+  try {
+    Plan plan;
+    std::string refusal;
+    if (!MakePlan(line, &plan, &refusal)) {
+      std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), refusal.c_str(), Tr(msg::kSeeHelp));
+      return kExitUsage;
+    }
+    if (plan.folder) {
+      CopyFolder(line, plan, report);
+    } else {
+      CopyOneFile(line, plan, report);
+    }
+    finished = true;
+  } catch (const CUserException&) {
+  } catch (...) {
+    report.Fatal(FailureText(std::current_exception(), source), source);
+  }
+  const bool stopped = StopSignal() != 0;
+  report.Finish(true, stopped);
+  if (!finished || report.failed() || stopped) std::fprintf(stderr, "%s\n", Tr(msg::kCopyUnfinished));
+  if (stopped) return kExitSignalBase + StopSignal();
+  return report.failed() ? kExitFailed : kExitOk;
+}
+
+}  // namespace gorvane::cli

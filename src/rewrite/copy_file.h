@@ -1,0 +1,26 @@
+// Writing one entry of a clean copy of a tree. The source is only read; each copy goes
+// to a temporary beside its target and is renamed into place once whole, so that a
+// run killed at any moment leaves only whole files, and a rerun finds nothing of its
+// own that it could mistake for finished.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+#include "rewrite/source_file.h"
+
+namespace gorvane {
+
+// Copies the open file `original` (from its start) to `target`, byte for byte, with
+// its permission bits and modification time. Failures name `target`, or the original
+// when it cannot be read. Answers the bytes copied.
+std::uint64_t CopyOpenFile(platform::File& original, const std::string& target, platform::FileSystem& files);
+
+// The same from a path: a file of the tree that is not cleaned.
+FileReport CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings);
+
+// Makes `target` a symbolic link with the same text as the link `link`; never follows either.
+void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings);
+
+}  // namespace gorvane
