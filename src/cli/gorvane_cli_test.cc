@@ -505,7 +505,9 @@ TEST_F(CommandTest, SecondInterruptEndsAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // two signals, not one merged
     kill(pid, SIGINT);
     const int code = Finished(pid);
-    if (code != 0) EXPECT_EQ(code, 130) << "after " << delay << " ms";  // 0: done before the signals came
+    if (code != 0) {  // 0: done before the signals came
+      EXPECT_EQ(code, 130) << "after " << delay << " ms";
+    }
     some_interrupted = some_interrupted || code == 130;
     for (const auto& [p, text] : original) {
       const std::string now = Read(p);
