@@ -194,6 +194,7 @@ void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
   }
   q = Run(reinterpret_cast<const Byte*>(data), p, end, total_, out);
   staged_ = static_cast<std::size_t>(end - q);
+  if (staged_ >= kLookAhead) __builtin_trap();  // a construct waited on more than it may look ahead
   std::memcpy(stage_, q, staged_);
   total_ += size;
 }
@@ -535,18 +536,8 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
       case '/':
         word_ = Word::kNone;
         run_start_ = nullptr;
-        if (Lacks(q, end, 2)) return q;
-        if (q + 1 < end && q[1] == '/') {
-          StartLineComment(Offset(q));
-          p = LineComment(q + 2, end, out);
-        } else if (q + 1 < end && q[1] == '*') {
-          OpenBlockComment(q + 2, out);
-          p = BlockComment(q + 2, end, out);
-        } else {
-          CodeBytes(q, 1, out);
-          p = q + 1;
-        }
-        if (lex_ != Lex::kCode) return p;
+        p = Slash(q, end, out);
+        if (p == q || lex_ != Lex::kCode) return p;
         run_start_ = p;
         continue;
       case '"':
@@ -600,6 +591,22 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
     run_start_ = p;
   }
   return p;
+}
+
+// A '/' in code: a line comment, a block comment, or a '/' of its own.
+const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (Lacks(q, end, 2)) return q;
+  const int next = q + 1 < end ? q[1] : -1;
+  if (next == '/') {
+    StartLineComment(Offset(q));
+    return LineComment(q + 2, end, out);
+  }
+  if (next == '*') {
+    OpenBlockComment(q + 2, out);
+    return BlockComment(q + 2, end, out);
+  }
+  CodeBytes(q, 1, out);
+  return q + 1;
 }
 
 // A backslash that is a stop: a line splice leaves the word as it was, any other

@@ -83,6 +83,7 @@ class TextCleaner {
   template <int N>
   const Byte* CodeRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*code_run_)(const Byte*, const Byte*, OutBuffer&);
+  const Byte* Slash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* Backslash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LeadInCode(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* Quote(const Byte* q, const Byte* end, OutBuffer& out);
