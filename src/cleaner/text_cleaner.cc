@@ -468,8 +468,8 @@ void TextCleaner::StepWord(Byte c) {
   }
 }
 
-// The code bytes [from, to) hold whole splices only: `to` stops at no backslash, nor
-// between a backslash and its line end.
+// `to` cuts no line splice: a backslash (and CR) last in [from, to) has no line end
+// behind it.
 void TextCleaner::UpdateWord(const Byte* from, const Byte* to) {
   // Only the bytes behind the last byte that ends every word can matter.
   for (const Byte* p = to; p > from; --p) {
