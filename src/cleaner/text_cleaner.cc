@@ -633,7 +633,10 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
   }
   if (Lacks(q, end, 2)) return q;
   const bool whole = q + 1 < end && dbcs_->trail[q[1]];
-  const Define define = line_content_ ? define_ : Define::kNone;
+  // Blanks before the character go out first, so that the "#define" state has taken
+  // them in before it steps over the character.
+  BeginToken(Last::kCode, c, out);
+  const Define define = define_;
   CodeBytes(q, whole ? 2 : 1, out);
   // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
   // character goes on a name like a letter.
