@@ -395,6 +395,14 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
   last_ = Last::kLineEnd;
 }
 
+[[gnu::always_inline]] inline void TextCleaner::Comma(OutBuffer& out) {
+  BeginToken(Last::kComma, ',', out);
+  out.Put(',');
+  prev_byte_ = last_byte_;
+  last_byte_ = ',';
+  define_ = Define::kNone;  // no "#define NAME" goes on through a comma
+}
+
 bool TextCleaner::SplicedHere() const { return last_ == Last::kCode && last_backslash_ && pending_spaces_ == 0; }
 
 void TextCleaner::RemovedLineComment() { changed_ = true; }
@@ -573,10 +581,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         run_start_ = p;
         continue;
       case ',':
-        BeginToken(Last::kComma, ',', out);
-        out.Put(',');
-        prev_byte_ = last_byte_;
-        last_byte_ = ',';
+        Comma(out);
         p = q + 1;
         break;
       default:  // a byte from 0x80 on, in a double-byte code page
@@ -916,10 +921,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         break;
       }
       case ',':
-        BeginToken(Last::kComma, ',', out);
-        out.Put(',');
-        prev_byte_ = last_byte_;
-        last_byte_ = ',';
+        Comma(out);
         break;
     }
     p = q + 1;

@@ -118,6 +118,7 @@ class TextCleaner {
   // `first` is the first byte of the token, or '\n' for a line end.
   void BeginToken(Last kind, Byte first, OutBuffer& out);
   void DefineStep(const Byte* p, std::size_t n);
+  void Comma(OutBuffer& out);
   void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
   // Whether a line end written now follows a backslash directly: a splice, which a
   // kept comment keeps like code does, so no rule can join a '*' to a '/' across it.

@@ -153,6 +153,7 @@ const Case kCases[] = {
     {"define_keeps_blank_after_splice", "e", "#define F\\↵  (x) x↵", "#define F\\↵ (x) x↵"},
     {"define_keeps_blank_for_comment", "be", "#  define/**/A/**/,↵", "# define A ,↵"},
     {"define_name_with_gbk_trail_at", "e", "#define X\x81\x40 ,↵", "#define X\x81\x40 ,↵"},
+    {"comma_ends_a_define", "e", "#define, X ,↵", "#define,X,↵"},
     {"define_name_of_gbk_characters", "e", "#define  \xD6\xD0 ,↵", "#define \xD6\xD0 ,↵"},
     {"splice_after_trail_tilde", "e", "\xFD~\\␍ \xFF", "\xFD~\\␍ \xFF", 950},
     {"define_digraph", "e", "  %:  define  C  ,↵", " %: define C ,↵"},
