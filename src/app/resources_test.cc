@@ -100,7 +100,7 @@ TEST_F(ProductFile, IsAWindowsGuiProgramForItsMachineThatImportsOnlySystemLibrar
     return 0;
   };
   // Linked statically: nothing of the compiler's run-time is needed beside the program.
-  const std::set<std::string> system = {"ADVAPI32.DLL", "COMCTL32.DLL", "GDI32.DLL",  "KERNEL32.DLL",
+  const std::set<std::string> system = {"ADVAPI32.DLL", "COMCTL32.DLL", "GDI32.DLL",   "KERNEL32.DLL",
                                         "MSVCRT.DLL",   "OLE32.DLL",    "SHELL32.DLL", "USER32.DLL"};
   std::size_t at = file_offset(imports.VirtualAddress);
   ASSERT_NE(at, 0u);
@@ -150,8 +150,8 @@ TEST_F(ProductFile, CarriesTheProjectVersionInAChineseStringBlock) {
   EXPECT_EQ(fixed->dwFileDateMS | fixed->dwFileDateLS, 0u);
 
   WORD* translation = nullptr;
-  ASSERT_TRUE(::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
-                               &length));
+  ASSERT_TRUE(
+      ::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
   ASSERT_EQ(length, 4u);
   EXPECT_EQ(translation[0], 0x0804);
   EXPECT_EQ(translation[1], 936);
@@ -345,6 +345,8 @@ void ExpectTemplate(TemplateReader t, const Template& want) {
 }
 
 TEST_F(ProductFile, DialogTemplatesAreExactlyAsDesigned) {
+  // One row a control, as the templates read.
+  // clang-format off
   const Template main_dialog{
       102, 0x90C000C8, 0x00040000, 319, 176, "Gorvane", 9, 0,
       {
@@ -370,6 +372,7 @@ TEST_F(ProductFile, DialogTemplatesAreExactlyAsDesigned) {
           {1004, 0x82, "注意: 此操作将不可恢复,请先确认以下文件夹是否正确。", 24, 12, 200, 8, 0x50020000},
           {1005, 0x82, "静态", 32, 24, 208, 16, 0x50028200},
       }};
+  // clang-format on
   for (const Template* t : {&main_dialog, &confirm_dialog}) {
     SCOPED_TRACE(t->id);
     ExpectTemplate(TemplateReader(Resource(RT_DIALOG, MAKEINTRESOURCEA(t->id), kChinesePrc)), *t);

@@ -214,12 +214,12 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
   }
   // Even a quiet run says why it ended early: its exit code alone would leave the
   // reader guessing which files were done.
-  if (interrupted) std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", Tr(msg::kInterrupted));
+  if (interrupted)
+    std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", Tr(msg::kInterrupted));
   if (!summary || line_.verbosity == Verbosity::kQuiet) return;
   // --check and --diff say what they found in their own way; the summary only when asked.
   if ((line_.check || line_.diff) && line_.verbosity != Verbosity::kVerbose) return;
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const bool dry = line_.settings.clean.dry_run;
   if (dry) std::fprintf(out_, "%s\n", Tr(msg::kDryRunNote));
   using N = unsigned long long;

@@ -7,13 +7,15 @@ namespace {
 
 TEST(DisplayText, NamesThatWouldSteerTheTerminalAreQuoted) {
   const std::pair<std::string, std::string> rows[] = {
-      {"src/主程序.c", "src/主程序.c"},                   // printable UTF-8 stays as it is
+      {"src/主程序.c", "src/主程序.c"},  // printable UTF-8 stays as it is
       {"it's a.c", "it's a.c"},
       {"a\033]0;owned\ab.c", "'a'$'\\033'']0;owned'$'\\a''b.c'"},  // sets the title when raw
       {"x\ny.c", "'x'$'\\n''y.c'"},
       {"\t.c", "$'\\t''.c'"},
       {"gbk\xD6\xD0.c", "'gbk'$'\\326\\320''.c'"},  // not UTF-8
-      {"c1\xC2\x9B" "31m.c", "'c1'$'\\302\\233''31m.c'"},  // U+009B, a one-byte CSI
+      {"c1\xC2\x9B"
+       "31m.c",
+       "'c1'$'\\302\\233''31m.c'"},  // U+009B, a one-byte CSI
       {"del\x7F'.c", "'del'$'\\177'''\\''.c'"},
       {"cut\xE4\xB8", "'cut'$'\\344\\270'"},  // a character cut off
   };

@@ -1,24 +1,24 @@
 // Drives the built gorvane binary as a user's shell would.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <algorithm>
 #include <map>
 #include <random>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "cleaner/clean_text.h"
 #include "cli/display_text.h"
@@ -123,7 +123,7 @@ TEST_F(CommandTest, FilterFailures) {
   struct Row {
     std::string shell;  // run with sh -c
     int exit_code;
-    std::string err;    // a text stderr holds; "" for none
+    std::string err;  // a text stderr holds; "" for none
   };
   const Row rows[] = {
       {bin + " - < " + src + " > /dev/full", 1, "访问 标准输出 时磁盘已满。"},
@@ -232,8 +232,8 @@ TEST_F(CommandTest, PromptOnTheTerminalDefaultsToNo) {
     bool cleaned;
   };
   const Row rows[] = {
-      {"\r", 0, false}, {"n\r", 0, false}, {"\x04", 0, false}, {"maybe\r", 0, false},
-      {"\x03", 130, false}, {"y\r", 0, true}, {"是\r", 0, true},
+      {"\r", 0, false},     {"n\r", 0, false}, {"\x04", 0, false}, {"maybe\r", 0, false},
+      {"\x03", 130, false}, {"y\r", 0, true},  {"是\r", 0, true},
   };
   for (const Row& row : rows) {
     Write(file, kSource);
@@ -295,7 +295,8 @@ TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
 
 // Every redraw of the progress line fits the terminal, whatever the folder's name.
 TEST_F(CommandTest, ProgressFitsTheTerminal) {
-  const fs::path deep = dir_ / "t" / "很长的项目名称用来测试进度行" / "源代码目录中的模块" / "another-rather-long-folder";
+  const fs::path deep =
+      dir_ / "t" / "很长的项目名称用来测试进度行" / "源代码目录中的模块" / "another-rather-long-folder";
   for (int i = 0; i < 200; ++i) Write(deep / (std::to_string(i) + ".c"), kSource);
   for (unsigned short columns : {30, 50, 80}) {
     const PtyRun run = RunOnPty({"-y", "-j1", (dir_ / "t").string()}, columns, "", "");
@@ -551,12 +552,16 @@ TEST_F(CommandTest, ChoosingTheFiles) {
 
   Outcome o = Run("--dry-run --verbose " + args + t.string());
   EXPECT_EQ(o.exit_code, 0) << o.err;
-  for (const auto& [reason, name] : {std::pair{"--exclude 排除", "gen"}, {"--exclude 排除", "sub/gen"},
-                                     {"--exclude 排除", "sub/x.c.tmp.c"}, {"版本控制文件夹", ".git"},
-                                     {"版本控制文件夹", ".hg"}, {"版本控制文件夹", ".svn"},
+  for (const auto& [reason, name] : {std::pair{"--exclude 排除", "gen"},
+                                     {"--exclude 排除", "sub/gen"},
+                                     {"--exclude 排除", "sub/x.c.tmp.c"},
+                                     {"版本控制文件夹", ".git"},
+                                     {"版本控制文件夹", ".hg"},
+                                     {"版本控制文件夹", ".svn"},
                                      {"后缀不在处理之列", "notes.txt"}}) {
     EXPECT_NE(o.out.find(std::string("跳过 (") + reason + ")  " + (t / name).string() + "\n"), std::string::npos)
-        << name << "\n" << o.out;
+        << name << "\n"
+        << o.out;
   }
   EXPECT_EQ(o.out.find("不是普通文件"), std::string::npos) << o.out;
 
@@ -637,8 +642,8 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
       {"empty.bak", ""},
       {"a.rar", std::string("Rar!\x1a\x07\0\xcf\x90s\r\n\0\xff", 14)},
   };
-  for (const char* options : {"--delete-archives",
-                              "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc"}) {
+  for (const char* options :
+       {"--delete-archives", "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc"}) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const auto& [name, text] : tree) Write(dir_ / "src" / name, text);
@@ -650,7 +655,11 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
     EXPECT_EQ(Read(dir_ / "d.patch").find("wide.c"), std::string::npos);
 
     ASSERT_EQ(std::system((in_dir + "mkdir pa && mv p pa/src && cd pa && patch -p1 -s <../d.patch").c_str()), 0);
-    ASSERT_EQ(std::system((in_dir + "mkdir ga && mv g ga/src && cd ga && git init -q && git apply --whitespace=nowarn ../d.patch").c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            (in_dir + "mkdir ga && mv g ga/src && cd ga && git init -q && git apply --whitespace=nowarn ../d.patch")
+                .c_str()),
+        0);
     ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " -y --quiet " + options + " src").c_str()), 0);
     const auto in_place = TreeBytes(dir_ / "src");
     EXPECT_NE(in_place, tree);
@@ -702,7 +711,6 @@ TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
   for (auto& e : fs::recursive_directory_iterator(dir_ / "t"))
     EXPECT_EQ(e.path().filename().string().find(".gorvane-"), std::string::npos) << e.path();
 }
-
 
 // What a listing of a tree shows of each entry: its permission bits and a file's
 // bytes or a link's text; with `times`, a file's modification time too.
@@ -903,12 +911,14 @@ TEST_F(CommandTest, SpeaksTheLocalesLanguage) {
     std::string out;  // the summary, but for the time taken, which varies
     std::string err;
   };
-  const Words english = {"Files cleaned: 1; unchanged: 0; skipped: 1; archives deleted: 0\n"
-                         "Bytes: 37 → 31\nFailures: 1\n",
-                         "Failures:\n  " + missing + " was not found.\n"};
-  const Words chinese = {"已清理 1 个文件, 未改变 0 个, 跳过 1 个, 已删除 0 个归档文件\n"
-                         "字节: 37 → 31\n失败: 1 个\n",
-                         "失败:\n  没有找到 " + missing + "。\n"};
+  const Words english = {
+      "Files cleaned: 1; unchanged: 0; skipped: 1; archives deleted: 0\n"
+      "Bytes: 37 → 31\nFailures: 1\n",
+      "Failures:\n  " + missing + " was not found.\n"};
+  const Words chinese = {
+      "已清理 1 个文件, 未改变 0 个, 跳过 1 个, 已删除 0 个归档文件\n"
+      "字节: 37 → 31\n失败: 1 个\n",
+      "失败:\n  没有找到 " + missing + "。\n"};
   struct Row {
     const char* environment;
     const Words& words;
@@ -921,15 +931,15 @@ TEST_F(CommandTest, SpeaksTheLocalesLanguage) {
       {"LANG=zh_CN.UTF-8 LC_MESSAGES=C.UTF-8", english},
       {"LANG=zh_CN.UTF-8 LC_ALL=C.UTF-8", english},
       {"LANG=zh_CN.UTF-8 LANGUAGE=zh_CN LC_ALL=C", english},  // the C locale reads no LANGUAGE
-      {"LANG=zh_CN.no-such-codeset", english},                 // a locale the system does not have
+      {"LANG=zh_CN.no-such-codeset", english},                // a locale the system does not have
   };
   for (const Row& row : rows) {
     fs::remove_all(dir_ / "t");
     Write(dir_ / "t" / "a.c", kSource);
     Write(dir_ / "t" / "wide.c", std::string("a\0b", 3));
     const std::string command = std::string("env -u LANGUAGE -u LC_ALL -u LC_MESSAGES ") + row.environment + " " +
-                                GORVANE_BIN + " --yes --keep-going " + (dir_ / "t").string() + " " + missing +
-                                " >" + PathOf(".out") + " 2>" + PathOf(".err");
+                                GORVANE_BIN + " --yes --keep-going " + (dir_ / "t").string() + " " + missing + " >" +
+                                PathOf(".out") + " 2>" + PathOf(".err");
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << row.environment;
     std::string out = Slurp(PathOf(".out"));

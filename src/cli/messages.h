@@ -7,20 +7,20 @@
 namespace gorvane::cli::msg {
 
 // --help: this head, one line for each option of the table, this tail.
-inline constexpr Msgid kUsageHead{N_(
-    "Usage: gorvane [OPTION]... PATH...\n"
-    "\n"
-    "Remove comments from C and C++ source files in place: line comments go, tabs become spaces.\n"
-    "A folder PATH: every *.c and *.cpp file in it and in all its subfolders;\n"
-    "a file PATH: that file, whatever its suffix; PATH -: standard input to standard output.\n"
-    "\n"
-    "Options:\n")};
-inline constexpr Msgid kUsageTail{N_(
-    "\n"
-    "There is no undo: no file is backed up. Before it walks a folder, gorvane asks on the terminal "
-    "when standard input is one (default: no).\n"
-    "Exit status: 0 success; 1 a file failed (or --check found a file that would change); 2 bad usage; "
-    "130 stopped by Ctrl-C; 128+N stopped by signal N.\n")};
+inline constexpr Msgid kUsageHead{
+    N_("Usage: gorvane [OPTION]... PATH...\n"
+       "\n"
+       "Remove comments from C and C++ source files in place: line comments go, tabs become spaces.\n"
+       "A folder PATH: every *.c and *.cpp file in it and in all its subfolders;\n"
+       "a file PATH: that file, whatever its suffix; PATH -: standard input to standard output.\n"
+       "\n"
+       "Options:\n")};
+inline constexpr Msgid kUsageTail{
+    N_("\n"
+       "There is no undo: no file is backed up. Before it walks a folder, gorvane asks on the terminal "
+       "when standard input is one (default: no).\n"
+       "Exit status: 0 success; 1 a file failed (or --check found a file that would change); 2 bad usage; "
+       "130 stopped by Ctrl-C; 128+N stopped by signal N.\n")};
 
 inline constexpr Msgid kBadUsage{N_("Bad usage: ")};
 inline constexpr Msgid kSeeHelp{N_("See gorvane --help.")};
@@ -39,7 +39,8 @@ inline constexpr Msgid kCodePages{N_(". Supported code pages: ")};
 // --output: a cleaned copy.
 inline constexpr Msgid kOutputOnePath{N_("--output takes one folder or file, and not standard input (-).")};
 inline constexpr Msgid kOutputNotWith{N_("--output cannot be used with --check, --diff, --dry-run or --follow-links.")};
-inline constexpr Msgid kOutputNotEmpty{N_("The output folder is neither empty nor an unfinished copy by this command: ")};
+inline constexpr Msgid kOutputNotEmpty{
+    N_("The output folder is neither empty nor an unfinished copy by this command: ")};
 inline constexpr Msgid kOutputOtherCopy{
     N_("The output folder holds another unfinished copy (of another path or with other options); finish it with "
        "its own command or choose another folder: ")};
@@ -78,7 +79,8 @@ inline constexpr Msgid kSizes{N_("%s  %s  (%llu → %llu bytes)\n")};
 inline constexpr Msgid kByteCount{N_("%llu bytes")};
 
 // The summary.
-inline constexpr Msgid kCleanedCounts{N_("Files cleaned: %llu; unchanged: %llu; skipped: %llu; archives deleted: %llu\n")};
+inline constexpr Msgid kCleanedCounts{
+    N_("Files cleaned: %llu; unchanged: %llu; skipped: %llu; archives deleted: %llu\n")};
 inline constexpr Msgid kWouldChangeCounts{
     N_("Files that would change: %llu; unchanged: %llu; skipped: %llu; archives that would be deleted: %llu\n")};
 inline constexpr Msgid kByteTotals{N_("Bytes: %llu → %llu\n")};

@@ -10,12 +10,12 @@
 namespace gorvane::cli {
 
 struct OptionSpec {
-  const char* name;        // long name, without "--"
-  char short_name;         // 0 when there is none
-  const char* argument;    // the value's name in help ("N"); nullptr for a flag
-  const char* help;        // one line in Chinese, for the Chinese manual page
-  const char* help_en;     // the same line in English: the English manual page, and the
-                           // words --help translates (po/ holds the Chinese as `help` has it)
+  const char* name;      // long name, without "--"
+  char short_name;       // 0 when there is none
+  const char* argument;  // the value's name in help ("N"); nullptr for a flag
+  const char* help;      // one line in Chinese, for the Chinese manual page
+  const char* help_en;   // the same line in English: the English manual page, and the
+                         // words --help translates (po/ holds the Chinese as `help` has it)
   // Puts the option into `line`; `value` is empty for a flag. False (with the
   // user's words in `error`) when the value or the combination is not acceptable.
   bool (*apply)(CommandLine& line, const std::string& value, std::string* error);

@@ -15,8 +15,8 @@
 #include "cli/clean_copy.h"
 #include "cli/command_line.h"
 #include "cli/confirm.h"
-#include "cli/diff_output.h"
 #include "cli/console_report.h"
+#include "cli/diff_output.h"
 #include "cli/messages.h"
 #include "cli/option_table.h"
 #include "cli/signals.h"
@@ -54,19 +54,13 @@ bool FilterStdin(const CommandLine& line, ConsoleReport& report, bool* output_cl
   settings.ansi_codepage = line.settings.clean.ansi_codepage;
   settings.stop = line.settings.stop;
   switch (FilterStream(STDIN_FILENO, STDOUT_FILENO, settings)) {
-    case FilterEnd::kDone:
-      return true;
-    case FilterEnd::kStopped:
-      return false;
+    case FilterEnd::kDone: return true;
+    case FilterEnd::kStopped: return false;
     case FilterEnd::kOutputClosed:
       *output_closed = true;  // as a pipe's writer ends when its reader has gone: quietly
       return false;
-    case FilterEnd::kLateZeroByte:
-      report.Fatal(Tr(msg::kLateZeroByte), "");
-      return false;
-    case FilterEnd::kLateNotUtf8:
-      report.Fatal(Tr(msg::kLateNotUtf8), "");
-      return false;
+    case FilterEnd::kLateZeroByte: report.Fatal(Tr(msg::kLateZeroByte), ""); return false;
+    case FilterEnd::kLateNotUtf8: report.Fatal(Tr(msg::kLateNotUtf8), ""); return false;
   }
   return false;
 }
@@ -98,17 +92,12 @@ int RunCommand(int argc, char** argv) {
   CommandLine line;
   std::string error;
   switch (ParseCommandLine(argc, argv, &line, &error)) {
-    case ParseOutcome::kHelp:
-      std::fputs(HelpText().c_str(), stdout);
-      return kExitOk;
-    case ParseOutcome::kVersion:
-      std::printf("gorvane %s\n", GORVANE_VERSION);
-      return kExitOk;
+    case ParseOutcome::kHelp: std::fputs(HelpText().c_str(), stdout); return kExitOk;
+    case ParseOutcome::kVersion: std::printf("gorvane %s\n", GORVANE_VERSION); return kExitOk;
     case ParseOutcome::kBadUsage:
       std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), error.c_str(), Tr(msg::kSeeHelp));
       return kExitUsage;
-    case ParseOutcome::kRun:
-      break;
+    case ParseOutcome::kRun: break;
   }
   RaiseOpenFileLimit();
   InstallSignalHandlers();
@@ -163,8 +152,8 @@ int RunCommand(int argc, char** argv) {
   diff.reset();
   if (filters_stdin && !output_closed && StopSignal() == 0 && !report.failed()) CloseStdout(report);
   // A pure filter has nothing to sum up.
-  const bool only_stdin = std::all_of(line.paths.begin(), line.paths.end(),
-                                      [](const std::string& p) { return p == kStdin; });
+  const bool only_stdin =
+      std::all_of(line.paths.begin(), line.paths.end(), [](const std::string& p) { return p == kStdin; });
   const bool stopped = StopSignal() != 0 || output_closed;
   // A reader of the diff that went away (a pager that was quit) ends it as quietly.
   report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));

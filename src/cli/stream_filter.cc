@@ -68,8 +68,7 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::atomic<bool>* sto
 
 class FdOut final : public OutBuffer {
  public:
-  FdOut(int fd, char* begin, char* end, const std::atomic<bool>* stop)
-      : OutBuffer(begin, end), fd_(fd), stop_(stop) {}
+  FdOut(int fd, char* begin, char* end, const std::atomic<bool>* stop) : OutBuffer(begin, end), fd_(fd), stop_(stop) {}
   void Drain() override {
     WriteAll(fd_, data(), pending(), stop_);
     Rewind();

@@ -69,9 +69,9 @@ FilterSettings Small(std::size_t chunk, std::size_t hold, bool block) {
 // a line comment that ends in a backslash and blanks stays, and is read again too.
 TEST(StreamFilter, SameAsCleaningTheWholeText) {
   std::mt19937 rng(7);
-  const char* pieces[] = {"int a; ", "// line\n", "/* block */", "/* ", "*/", "\"s/*\" ", "\\\n", "\r\n",
-                          "  ", "\t", "中文 ", "\xD6\xD0\x5C\n", "x", "'*'", "/", "*",
-                          "// kept \\ \n", "\r"};
+  const char* pieces[] = {
+      "int a; ", "// line\n", "/* block */",    "/* ", "*/",  "\"s/*\" ", "\\\n", "\r\n",          "  ",
+      "\t",      "中文 ",     "\xD6\xD0\x5C\n", "x",   "'*'", "/",        "*",    "// kept \\ \n", "\r"};
   for (int round = 0; round < 300; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 60);
@@ -129,8 +129,8 @@ struct Fault {
   const char* stream_op;  // failing stream operation, or nullptr
   const char* held_op;    // failing operation on the held bytes' file, or nullptr
   int code;
-  FilterEnd end;          // when no failure is thrown
-  std::string text;       // the failure's text, when one is thrown
+  FilterEnd end;     // when no failure is thrown
+  std::string text;  // the failure's text, when one is thrown
 };
 
 const Fault* g_fault = nullptr;

@@ -15,7 +15,7 @@ struct DiffStyle {
 
 // The hunks of `before` → `after` under `--- a/NAME` and `+++ b/NAME` headers; empty
 // when the texts are equal. `deleted` writes the removal of the whole file.
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after,
-                        bool deleted = false, const DiffStyle& style = {});
+std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, bool deleted = false,
+                        const DiffStyle& style = {});
 
 }  // namespace gorvane::cli

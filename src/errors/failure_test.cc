@@ -85,15 +85,14 @@ TEST(FailureText, OleStatusWithoutSystemTextHasNone) {
 }
 
 TEST(FailureText, AGivenSourceSpeaksForEveryKind) {
-  const TextSource own = {
-      [](unsigned id, std::string* text) {
-        *text = std::to_string(id) + " %1";
-        return true;
-      },
-      [](long code, std::string* text) {
-        *text = std::to_string(code) + " from the system";
-        return true;
-      }};
+  const TextSource own = {[](unsigned id, std::string* text) {
+                            *text = std::to_string(id) + " %1";
+                            return true;
+                          },
+                          [](long code, std::string* text) {
+                            *text = std::to_string(code) + " from the system";
+                            return true;
+                          }};
   const TextSource before = SetTextSource(own);
   // The memory failure's text too, though it is told from storage filled ahead.
   EXPECT_EQ(CMemoryException().Text(), "61475 %1");
@@ -128,9 +127,9 @@ TEST(Raising, KindsAndWhatTheyCarry) {
 
 TEST(Causes, FromErrno) {
   const std::pair<int, int> cases[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4}, {ENFILE, 4},
-      {EACCES, 5}, {EPERM, 5},   {EROFS, 5},        {EBADF, 6},  {ENOSPC, 13}, {EIO, 10},
-      {ESPIPE, 9}, {EWOULDBLOCK, 11}, {EAGAIN, 11}, {EINVAL, 1}, {EEXIST, 1},
+      {ENOENT, 2}, {ENOTDIR, 3},      {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5}, {EPERM, 5},        {EROFS, 5},        {EBADF, 6},  {ENOSPC, 13}, {EIO, 10},
+      {ESPIPE, 9}, {EWOULDBLOCK, 11}, {EAGAIN, 11},      {EINVAL, 1}, {EEXIST, 1},
   };
   for (auto [code, cause] : cases) EXPECT_EQ(CauseFromErrno(code), cause) << "errno " << code;
 }

@@ -69,8 +69,7 @@ std::span<const ProductString> CompiledInStrings() { return kProductStrings; }
 TextSource SetTextSource(const TextSource& source) {
   const TextSource before = g_source;
   // Every Windows application object gives the same source; the texts stay as loaded.
-  if (source.product_string == before.product_string &&
-      source.system_message == before.system_message) {
+  if (source.product_string == before.product_string && source.system_message == before.system_message) {
     return before;
   }
   g_source = source;

@@ -106,10 +106,10 @@ bool RemoveStaleTemporary(const std::string& path);
 
 struct DirEntry {
   enum Kind {
-    kFile,    // a regular file
+    kFile,  // a regular file
     kFolder,
-    kLink,    // a symbolic link; on Windows a symbolic link or junction
-    kOther,   // a FIFO, socket or device
+    kLink,   // a symbolic link; on Windows a symbolic link or junction
+    kOther,  // a FIFO, socket or device
   };
   std::string name;
   Kind kind = kFile;

@@ -162,8 +162,7 @@ void File::SetModeAndTime(const FileStamp& original) {
   if (::fchmod(Fd(handle_), static_cast<mode_t>(original.mode & 07777)) != 0) ThrowErrno(errno, name_);
   constexpr std::int64_t kNano = 1000000000;
   const struct timespec times[2] = {
-      {0, UTIME_OMIT},
-      {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
+      {0, UTIME_OMIT}, {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
   if (::futimens(Fd(handle_), times) != 0) ThrowErrno(errno, name_);
 }
 
@@ -256,8 +255,7 @@ bool RemoveStaleTemporary(const std::string& path) {
   if (fd < 0) return false;
   // A live cleaning holds the lock. One that made this name a moment ago and has not
   // locked it yet finds the lock taken or the name gone, and gives the name up.
-  const bool removed =
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && PathIsFile(path, fd) && ::unlink(path.c_str()) == 0;
+  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && PathIsFile(path, fd) && ::unlink(path.c_str()) == 0;
   ::close(fd);
   return removed;
 }
@@ -315,8 +313,8 @@ bool DirReader::Next(DirEntry* entry) {
         // Some file systems leave the type to a stat; an entry gone meanwhile is a
         // file, which fails as missing if it is ever opened.
         struct stat st;
-        entry->kind = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st.st_mode)
-                                                                                   : DirEntry::kFile;
+        entry->kind =
+            ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st.st_mode) : DirEntry::kFile;
         break;
       }
       default: entry->kind = DirEntry::kOther; break;

@@ -25,9 +25,7 @@ FileStamp RealFileSystem::Stamp(const File& file) { return file.Stamp(); }
 
 bool RealFileSystem::StampOf(const std::string& path, FileStamp* stamp) { return platform::StampOf(path, stamp); }
 
-void RealFileSystem::Replace(File& temporary, const std::string& target) {
-  ReplaceFileAtomically(temporary, target);
-}
+void RealFileSystem::Replace(File& temporary, const std::string& target) { ReplaceFileAtomically(temporary, target); }
 
 void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
 

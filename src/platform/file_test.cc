@@ -116,10 +116,10 @@ TEST_F(FileTest, FailedOpensEndInTheUsersText) {
   Make("taken.c", "x");
 #ifdef _WIN32
   const char* in_missing_folder = "%1 包含错误的路径。";  // ERROR_PATH_NOT_FOUND
-  const char* name_taken = "对 %1 的访问被拒绝。";         // ERROR_FILE_EXISTS
+  const char* name_taken = "对 %1 的访问被拒绝。";        // ERROR_FILE_EXISTS
 #else
-  const char* in_missing_folder = "没有找到 %1。";         // ENOENT
-  const char* name_taken = "访问 %1 时发生未知错误。";     // EEXIST
+  const char* in_missing_folder = "没有找到 %1。";      // ENOENT
+  const char* name_taken = "访问 %1 时发生未知错误。";  // EEXIST
 #endif
   struct Case {
     const char* what;
@@ -128,13 +128,13 @@ TEST_F(FileTest, FailedOpensEndInTheUsersText) {
     const char* text;
   } cases[] = {
       {"a file in a missing folder", PathOf("none") + PathSeparator() + "x.c", false, in_missing_folder},
-      {"a name longer than the system takes", PathOf(std::string(300, 'n') + ".c"), false,
-       "%1 包含错误的路径。"},
+      {"a name longer than the system takes", PathOf(std::string(300, 'n') + ".c"), false, "%1 包含错误的路径。"},
       {"a new file whose name is taken", PathOf("taken.c"), true, name_taken},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CFileException e = FileFailureOf([&] { c.create ? File::CreateTemporary(c.path, c.path) : File::OpenExclusive(c.path); });
+    CFileException e =
+        FileFailureOf([&] { c.create ? File::CreateTemporary(c.path, c.path) : File::OpenExclusive(c.path); });
     EXPECT_EQ(e.Text(), FormatMessage1(UserTextFromUtf8(c.text), c.path));
   }
 }
@@ -146,7 +146,7 @@ TEST_F(FileTest, FoldersUpToThePathLimitList) {
 #ifdef _WIN32
   const std::size_t longest = 260 - 3;  // "\*" and the terminator must fit too
 #else
-  const std::size_t longest = 300;      // no limit of our own: deeper than Windows' 260
+  const std::size_t longest = 300;                      // no limit of our own: deeper than Windows' 260
 #endif
   auto folder_of_length = [&](std::size_t length) {
     std::string folder = dir_.string();
@@ -204,8 +204,7 @@ TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
   for (DirEntry e; reader.Next(&e);) seen.insert({e.name, e.kind});
   EXPECT_EQ(seen, want);
   EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "f.c").string()); }).m_cause, CFileException::badPath);
-  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "gone").string()); }).m_strFileName,
-            (dir_ / "gone").string());
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "gone").string()); }).m_strFileName, (dir_ / "gone").string());
 
   DirEntry::Kind kind;
   FileId sub, sub_again, top, file;
@@ -221,8 +220,7 @@ TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
   EXPECT_FALSE(GetFileInfo((dir_ / "none").string(), &kind, &file));
 #ifndef _WIN32
   // A folder that became a link after it was listed is not entered unless asked.
-  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "link").string(), false); }).m_cause,
-            CFileException::badPath);
+  EXPECT_EQ(FileFailureOf([&] { DirReader().Open((dir_ / "link").string(), false); }).m_cause, CFileException::badPath);
   DirReader().Open((dir_ / "link").string(), true);
   FileId link;
   ASSERT_TRUE(GetFileInfo((dir_ / "link").string(), &kind, &link));
@@ -281,8 +279,8 @@ TEST_F(FileTest, CopyAttributesFromKeepsTheOriginalsAttributes) {
 TEST_F(FileTest, FileHeldWithoutShareDelete) {
   const std::string held = Make("held.c", "theirs");
   const std::string temp_path = (dir_ / ".held.c.gorvane-00000001.tmp").string();
-  HANDLE other = ::CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE other = ::CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
 
   EXPECT_EQ(FileFailureOf([&] { File::OpenExclusive(held); }).m_cause, CFileException::sharingViolation);

@@ -71,8 +71,8 @@ File::~File() { CloseQuietly(handle_); }
 
 File File::OpenExclusive(const std::string& path) {
   CheckPathLength(path, path);
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
   File file(path, path, reinterpret_cast<std::intptr_t>(h));
   // An administrator may open a read-only file for writing; it still is not ours to change.
@@ -87,8 +87,8 @@ File File::OpenExclusive(const std::string& path) {
 // Share mode 0 holds the temporary against RemoveStaleTemporary from its creation on.
 File File::CreateTemporary(const std::string& path, const std::string& shown_as) {
   CheckPathLength(path, shown_as);
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(shown_as);
   return File(path, shown_as, reinterpret_cast<std::intptr_t>(h));
 }

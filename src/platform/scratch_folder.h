@@ -31,8 +31,7 @@ inline std::string Read(const std::filesystem::path& path) {
 class ScratchFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("gorvane-test-" + std::to_string(std::random_device{}()));
+    dir_ = std::filesystem::temp_directory_path() / ("gorvane-test-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { RemoveTree(dir_); }

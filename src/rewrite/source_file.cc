@@ -40,7 +40,7 @@ struct PreparedRewrite::Impl {
   }
 
   platform::FileSystem& files;
-  platform::File original;  // open and locked until the rewrite is committed or dropped
+  platform::File original;   // open and locked until the rewrite is committed or dropped
   platform::FileStamp read;  // the original as it was when it was read
   platform::File temp;       // open, and so held, until it is in place or removed
   std::string path;          // the file whose bytes are replaced
@@ -163,8 +163,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
 
 }  // namespace
 
-PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
-                                 const CleanSettings& settings) {
+PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path, const CleanSettings& settings) {
   PreparedRewrite rewrite;
   try {
     auto impl = std::make_unique<PreparedRewrite::Impl>(*settings.files);

@@ -37,10 +37,10 @@ struct FileReport {
 };
 
 struct CleanSettings {
-  unsigned ansi_codepage = 936;     // for files that are not UTF-8
+  unsigned ansi_codepage = 936;  // for files that are not UTF-8
   std::size_t chunk_size = kChunkSize;
-  bool dry_run = false;             // compute the report, touch nothing
-  std::string* cleaned = nullptr;   // with dry_run: receives the cleaned bytes of a changed file
+  bool dry_run = false;            // compute the report, touch nothing
+  std::string* cleaned = nullptr;  // with dry_run: receives the cleaned bytes of a changed file
   platform::FileSystem* files = &platform::RealFileSystem::Get();  // tests give one that fails
 };
 
@@ -92,7 +92,6 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
                          const CleanSettings& settings = {});
 
 // Prepare and commit one file.
-FileReport CleanSourceFile(const CleanOptions& options, const std::string& path,
-                           const CleanSettings& settings = {});
+FileReport CleanSourceFile(const CleanOptions& options, const std::string& path, const CleanSettings& settings = {});
 
 }  // namespace gorvane

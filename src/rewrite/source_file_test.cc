@@ -50,10 +50,18 @@ TEST_F(RewriteTest, CleanedFileEqualsCleanTextOfTheWhole) {
     std::string tail;
   };
   const Case cases[] = {
-      {0, kChunkSize, ""},    {kChunkSize, kChunkSize, ""}, {kChunkSize + 1, kChunkSize, ""},
-      {1000, 1, ""},          {1000, 2, ""},                {1000, 3, ""},
-      {5000, 7, ""},          {5000, 64, ""},               {100000, 4096, ""},
-      {0, 3, open_block},     {1000, 5, open_block},        {1000, kChunkSize, open_block},
+      {0, kChunkSize, ""},
+      {kChunkSize, kChunkSize, ""},
+      {kChunkSize + 1, kChunkSize, ""},
+      {1000, 1, ""},
+      {1000, 2, ""},
+      {1000, 3, ""},
+      {5000, 7, ""},
+      {5000, 64, ""},
+      {100000, 4096, ""},
+      {0, 3, open_block},
+      {1000, 5, open_block},
+      {1000, kChunkSize, open_block},
   };
   const CleanOptions options = AllOptions();
   for (const Case& c : cases) {
@@ -125,8 +133,8 @@ TEST_F(RewriteTest, FailingStepLeavesTheOriginalAndNamesIt) {
     Op op;
     std::size_t chunk;  // 4: the temporary is made and written while the file is read
   };
-  const Case cases[] = {{Op::kCreate, kChunkSize}, {Op::kCreate, 4}, {Op::kWrite, kChunkSize}, {Op::kWrite, 4},
-                        {Op::kFlush, kChunkSize},  {Op::kReplace, 4}};
+  const Case cases[] = {{Op::kCreate, kChunkSize}, {Op::kCreate, 4},         {Op::kWrite, kChunkSize},
+                        {Op::kWrite, 4},           {Op::kFlush, kChunkSize}, {Op::kReplace, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(c.op) << " chunk " << c.chunk);
     const std::string path = Make("f.c", text);
@@ -246,8 +254,7 @@ TEST(TempName, SpecificUniqueAndBesideTheFile) {
   std::string long_name(200, 'n');
   EXPECT_TRUE(IsCleanerTempName(TempPathFor(long_name + ".c")));
   for (const char* name : {"a.c", ".a.c", ".a.c.gorvane-1234567.tmp", ".a.c.gorvane-1234567G.tmp",
-                           "a.c.gorvane-12345678.tmp", ".a.c.gorvane-12345678.tmp.c",
-                           ".a.c.gorvane-12345678.bak"}) {
+                           "a.c.gorvane-12345678.tmp", ".a.c.gorvane-12345678.tmp.c", ".a.c.gorvane-12345678.bak"}) {
     EXPECT_FALSE(IsCleanerTempName(name)) << name;
   }
   EXPECT_TRUE(IsCleanerTempName(".a.c.gorvane-0123abcd.tmp"));

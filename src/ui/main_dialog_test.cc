@@ -77,7 +77,8 @@ TEST_F(MainDialog, ShowsItsControlsWithTheirClassesAndTexts) {
 TEST_F(MainDialog, TabVisitsOpenTheBoxesProcessOnceShownAndExit) {
   std::string folder = MakeFolder("tabs");
   std::vector<int> before, after;
-  Run({[&] { before = TabOrder(main()); }, Open(folder), [&] {
+  Run({[&] { before = TabOrder(main()); }, Open(folder),
+       [&] {
          after = TabOrder(main());
          dialog_.EndDialog(IDCANCEL);
        }});
@@ -146,10 +147,10 @@ TEST_F(MainDialog, OpenShowsTheChosenFolderAndACancelChangesNothing) {
 
 TEST_F(MainDialog, EnterOnACheckBoxSavesTheBoxesAndEndsTheProgram) {
   INT_PTR result = Run({[&] {
-                          ::SendDlgItemMessageA(main(), IDC_DELETE_ARCHIVES, BM_CLICK, 0, 0);
-                          ::SetFocus(::GetDlgItem(main(), IDC_DELETE_ARCHIVES));
-                          PostKey(VK_RETURN);
-                        }});
+    ::SendDlgItemMessageA(main(), IDC_DELETE_ARCHIVES, BM_CLICK, 0, 0);
+    ::SetFocus(::GetDlgItem(main(), IDC_DELETE_ARCHIVES));
+    PostKey(VK_RETURN);
+  }});
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(dialog_.m_bDeleteArchives, 1);
   EXPECT_EQ(dialog_.m_bIncludeHeaders, 0);

@@ -63,9 +63,7 @@ class Process : public DialogTest {
   Step End() {
     return [this] { dialog_.EndDialog(IDCANCEL); };
   }
-  bool Untouched() const {
-    return ReadFile(root_ + "\\a.c") == kCommented && Exists(root_ + "\\old.bak");
-  }
+  bool Untouched() const { return ReadFile(root_ + "\\a.c") == kCommented && Exists(root_ + "\\old.bak"); }
 
   Watcher watcher_{&dialog_.m_hWnd};
   std::string root_;
@@ -74,8 +72,8 @@ class Process : public DialogTest {
 TEST_F(Process, CancelOrEscapeInTheConfirmationTouchesNothing) {
   std::string status;
   bool process_visible = false;
-  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDCANCEL); }),
-       ClickProcess(), AtConfirmation([&](HWND) { PostKey(VK_ESCAPE); }),
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDCANCEL); }), ClickProcess(),
+       AtConfirmation([&](HWND) { PostKey(VK_ESCAPE); }),
        [&] {
          status = ItemText(main(), IDC_STATUS);
          process_visible = Visible(IDC_PROCESS);
@@ -142,7 +140,8 @@ TEST_F(Process, EnterConfirmsAndTheRunCleansTheTreeWithTheBoxesAsShown) {
 
 TEST_F(Process, UnticksBeforeTheRunCountToo) {
   // The flag is left set while the box shows clear, as after an earlier refresh.
-  Run({[&] { dialog_.m_bIncludeHeaders = 1; }, Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
+  Run({[&] { dialog_.m_bIncludeHeaders = 1; }, Open(root_), ClickProcess(),
+       AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
   EXPECT_EQ(ReadFile(root_ + "\\c.h"), kCommented);
   EXPECT_EQ(ReadFile(root_ + "\\a.c"), kCleaned);
   EXPECT_TRUE(Exists(root_ + "\\old.bak"));

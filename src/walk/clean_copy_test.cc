@@ -80,20 +80,19 @@ TEST_P(CopyFaultTest, IsToldAndTheRestIsCopied) {
     EXPECT_EQ(e.path().filename().string().find(".gorvane-"), std::string::npos) << e.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, CopyFaultTest,
-    ::testing::Values(Fault{"ReadOpen", Op::kOpen, "src/n.txt", "n.txt"},
-                      Fault{"Read", Op::kRead, "src/a.c", "a.c"},
-                      Fault{"CreateCleaned", Op::kCreate, "out/a.c", "a.c"},
-                      Fault{"CreateCopied", Op::kCreate, "out/n.txt", "n.txt"},
-                      Fault{"WriteCopied", Op::kWrite, "out/sub/m.txt", "sub/m.txt"},
-                      Fault{"WriteCleaned", Op::kWrite, "out/a.c", "a.c"},
-                      Fault{"Attributes", Op::kAttributes, "out/sub/b.c", "sub/b.c"},
-                      Fault{"RenameCopied", Op::kReplace, "out/n.txt", "n.txt"},
-                      Fault{"RenameCleaned", Op::kReplace, "out/sub/b.c", "sub/b.c"},
-                      Fault{"Link", Op::kLink, "out/l", "l"},
-                      Fault{"MakeFolder", Op::kMakeFolder, "out/sub", "sub"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, CopyFaultTest,
+                         ::testing::Values(Fault{"ReadOpen", Op::kOpen, "src/n.txt", "n.txt"},
+                                           Fault{"Read", Op::kRead, "src/a.c", "a.c"},
+                                           Fault{"CreateCleaned", Op::kCreate, "out/a.c", "a.c"},
+                                           Fault{"CreateCopied", Op::kCreate, "out/n.txt", "n.txt"},
+                                           Fault{"WriteCopied", Op::kWrite, "out/sub/m.txt", "sub/m.txt"},
+                                           Fault{"WriteCleaned", Op::kWrite, "out/a.c", "a.c"},
+                                           Fault{"Attributes", Op::kAttributes, "out/sub/b.c", "sub/b.c"},
+                                           Fault{"RenameCopied", Op::kReplace, "out/n.txt", "n.txt"},
+                                           Fault{"RenameCleaned", Op::kReplace, "out/sub/b.c", "sub/b.c"},
+                                           Fault{"Link", Op::kLink, "out/l", "l"},
+                                           Fault{"MakeFolder", Op::kMakeFolder, "out/sub", "sub"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace gorvane

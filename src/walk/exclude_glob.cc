@@ -50,8 +50,8 @@ bool Match(std::string_view p, std::size_t pi, std::string_view s, std::size_t s
   while (pi < p.size()) {
     const char c = p[pi];
     if (c == '*') {
-      const bool dbl = pi + 1 < p.size() && p[pi + 1] == '*' && SegmentStart(p, pi) &&
-                       (pi + 2 == p.size() || p[pi + 2] == '/');
+      const bool dbl =
+          pi + 1 < p.size() && p[pi + 1] == '*' && SegmentStart(p, pi) && (pi + 2 == p.size() || p[pi + 2] == '/');
       if (dbl) {
         if (pi + 2 == p.size()) return si < s.size();  // "x/**": everything inside x
         // "**/": zero or more whole folders.

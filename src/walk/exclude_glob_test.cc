@@ -24,7 +24,7 @@ const Row kRows[] = {
     {"src/*.c", "src/x/a.c", false, false},
     {"a?c", "abc", false, true},
     {"a?c", "a/c", false, false},
-    {"?.c", "\xE4\xB8\xAD.c", false, true},   // '?' is one UTF-8 letter, not one byte
+    {"?.c", "\xE4\xB8\xAD.c", false, true},  // '?' is one UTF-8 letter, not one byte
     {"??.c", "\xE4\xB8\xAD.c", false, false},
     // A '/' before the end anchors at the walked folder.
     {"/a.c", "a.c", false, true},
@@ -38,7 +38,7 @@ const Row kRows[] = {
     {"a/**/b.c", "ab.c", false, false},
     {"third_party/**", "third_party/z/q.c", false, true},
     {"third_party/**", "third_party", true, false},  // its contents, not the folder
-    {"a**b", "a/b", false, false},                    // not between slashes: a plain '*'
+    {"a**b", "a/b", false, false},                   // not between slashes: a plain '*'
     {"a**b", "axxb", false, true},
     // Classes.
     {"[ab].c", "b.c", false, true},
@@ -47,9 +47,9 @@ const Row kRows[] = {
     {"[^ab].c", "a.c", false, false},
     {"[a-c]x", "bx", false, true},
     {"[a-c]x", "dx", false, false},
-    {"[]]", "]", false, true},    // a ']' first is a member
+    {"[]]", "]", false, true},     // a ']' first is a member
     {"[ab", "[ab", false, false},  // never closed: matches nothing, as in git
-    {"[/]", "/", false, false},   // never a '/'
+    {"[/]", "/", false, false},    // never a '/'
     // A backslash takes the next character as it is.
     {"\\*.c", "*.c", false, true},
     {"\\*.c", "a.c", false, false},

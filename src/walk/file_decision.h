@@ -12,8 +12,8 @@ namespace gorvane {
 enum class FileAction {
   kLeave,
   kClean,
-  kDelete,            // a .bak or .rar file while archives are deleted
-  kStaleTemporary,    // a cleaner temporary; removed unless a cleaning in this run owns it
+  kDelete,          // a .bak or .rar file while archives are deleted
+  kStaleTemporary,  // a cleaner temporary; removed unless a cleaning in this run owns it
 };
 
 // A file's name lower-cased as the suffix tests see it, stepping over double-byte

@@ -17,25 +17,27 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {".c", {C, C, C, C}},          // the suffix alone is a name
-    {"a.C", {C, C, C, C}},         // case never matters
+    {".c", {C, C, C, C}},   // the suffix alone is a name
+    {"a.C", {C, C, C, C}},  // case never matters
     {"b.CPP", {C, C, C, C}},
     {"m.Cpp", {C, C, C, C}},
-    {"x.c~", {L, L, L, L}},        // anything behind the suffix
-    {"c", {L, L, L, L}},           // no dot
+    {"x.c~", {L, L, L, L}},  // anything behind the suffix
+    {"c", {L, L, L, L}},     // no dot
     {"cpp", {L, L, L, L}},
     {"a.cc", {L, L, L, L}},
     {"a.cxx", {L, L, L, L}},
-    {"y.cpp.bak", {L, D, L, D}},   // a backup of a source file is an archive
+    {"y.cpp.bak", {L, D, L, D}},  // a backup of a source file is an archive
     {"z.h", {L, L, C, C}},
     {"w.HPP", {L, L, C, C}},
-    {"v.rar", {L, D, L, D}},       // deleted with both flags too
+    {"v.rar", {L, D, L, D}},  // deleted with both flags too
     {"V.RAR", {L, D, L, D}},
     {".bak", {L, D, L, D}},
     {"a.rar.txt", {L, L, L, L}},
     {".hidden.c", {C, C, C, C}},   // hidden files are files like any other
     {"\xD6\xD0.C", {C, C, C, C}},  // a double-byte name (GBK)
-    {"\x81" "C", {L, L, L, L}},    // a lead byte and its trail 'C' are one character, not ".c"
+    {"\x81"
+     "C",
+     {L, L, L, L}},                               // a lead byte and its trail 'C' are one character, not ".c"
     {".a.c.gorvane-0123abcd.tmp", {T, T, T, T}},  // a cleaner temporary, whatever the flags
     {"a.c.gorvane-0123abcd.tmp", {L, L, L, L}},   // not the cleaner's pattern: no leading dot
 };
@@ -61,10 +63,16 @@ TEST(DecideFile, AddedSuffixes) {
     FileAction action;
   };
   const AddedRow rows[] = {
-      {"a.cc", C},      {"A.CC", C},          {"b.Hh", C},       {"x.inl", C},
-      {".cc", C},       {"a.ccc", L},         {"acc", L},        {"a.cc.bak", L},
-      {"a.c", C},       // the built-in ones stay
-      {"a.h", L},       // and headers still need their flag
+      {"a.cc", C},
+      {"A.CC", C},
+      {"b.Hh", C},
+      {"x.inl", C},
+      {".cc", C},
+      {"a.ccc", L},
+      {"acc", L},
+      {"a.cc.bak", L},
+      {"a.c", C},                // the built-in ones stay
+      {"a.h", L},                // and headers still need their flag
       {"\xD6\xD0.\xD6\xD0", C},  // a double-byte suffix is matched whole
       {".a.cc.gorvane-0123abcd.tmp", T},
   };

@@ -35,8 +35,7 @@ bool CommitInParts(std::span<PreparedRewrite> batch, ThreadStarter& starter) {
   std::vector<std::jthread> threads;  // joined before `ok` goes
   try {
     FlushRewrites(batch);
-    const std::size_t parts =
-        std::clamp<std::size_t>(batch.size() / kMinFilesPerThread, 1, kCommitThreads);
+    const std::size_t parts = std::clamp<std::size_t>(batch.size() / kMinFilesPerThread, 1, kCommitThreads);
     const std::size_t per = (batch.size() + parts - 1) / parts;
     threads.reserve(parts);
     for (std::size_t at = per; at < batch.size(); at += per) {
@@ -61,9 +60,7 @@ OrderedCommit::OrderedCommit(const WalkSettings& settings, WalkObserver* observe
                              std::size_t max_batch_files)
     : settings_(settings), observer_(observer), summary_(summary), max_batch_files_(max_batch_files) {}
 
-void OrderedCommit::Folder(const std::string& path) {
-  Add(Step{.kind = Step::kFolder, .path = path});
-}
+void OrderedCommit::Folder(const std::string& path) { Add(Step{.kind = Step::kFolder, .path = path}); }
 
 void OrderedCommit::File(const std::string& path, PreparedRewrite rewrite) {
   Step step{.kind = Step::kFile, .path = path, .report = rewrite.report()};
@@ -80,13 +77,9 @@ void OrderedCommit::Written(const std::string& path, const FileReport& report) {
   Add(Step{.kind = Step::kFile, .path = path, .report = report});
 }
 
-void OrderedCommit::Copied(const std::string& path) {
-  Add(Step{.kind = Step::kCopied, .path = path});
-}
+void OrderedCommit::Copied(const std::string& path) { Add(Step{.kind = Step::kCopied, .path = path}); }
 
-void OrderedCommit::Delete(const std::string& path) {
-  Add(Step{.kind = Step::kDelete, .path = path});
-}
+void OrderedCommit::Delete(const std::string& path) { Add(Step{.kind = Step::kDelete, .path = path}); }
 
 void OrderedCommit::Skipped(const std::string& path, SkipReason reason) {
   Add(Step{.kind = Step::kFile, .path = path, .report = {.result = FileResult::kSkipped, .skip = reason}});

@@ -84,7 +84,7 @@ class OrderedCommit {
   std::vector<PreparedRewrite> flying_batch_;
   bool flying_ok_ = true;
   bool in_flight_ = false;  // a batch waits to be landed, on flying_ or already committed
-  std::jthread flying_;  // last: joined before the batch it works on goes
+  std::jthread flying_;     // last: joined before the batch it works on goes
 };
 
 }  // namespace gorvane

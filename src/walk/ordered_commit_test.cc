@@ -75,8 +75,7 @@ class CommitTest : public testing::ScratchFolder {
 
 enum class Fault { kFlush, kFirstRename, kLaterRename, kRemove };
 
-class CommitFailureTest : public CommitTest,
-                          public ::testing::WithParamInterface<std::tuple<Fault, bool, unsigned>> {};
+class CommitFailureTest : public CommitTest, public ::testing::WithParamInterface<std::tuple<Fault, bool, unsigned>> {};
 
 // One file's flush, rename or deletion fails for good. Without keep_going a failed
 // rewrite ends the run; a failed deletion never does, and is told with the rest.
@@ -127,8 +126,8 @@ TEST_P(CommitFailureTest, EveryFileWholeAndEveryFailureTold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CommitFailureTest,
-                         ::testing::Combine(::testing::Values(Fault::kFlush, Fault::kFirstRename,
-                                                              Fault::kLaterRename, Fault::kRemove),
+                         ::testing::Combine(::testing::Values(Fault::kFlush, Fault::kFirstRename, Fault::kLaterRename,
+                                                              Fault::kRemove),
                                             ::testing::Bool(), ::testing::Values(1u, 6u)));
 
 // Refuses the threads for which `refuse` holds, counting starts from 1, as a system
@@ -167,7 +166,8 @@ TEST_F(CommitTest, RefusedThreadsMakeASlowerRunOrNone) {
   for (const Case& c : cases) {
     for (unsigned jobs : {1u, 6u}) {
       SCOPED_TRACE(::testing::Message() << c.what << ", -j" << jobs);
-      for (std::size_t i = 0; i < kPerFolder; ++i) std::ofstream(sources_[i], std::ios::binary | std::ios::trunc) << kSource;
+      for (std::size_t i = 0; i < kPerFolder; ++i)
+        std::ofstream(sources_[i], std::ios::binary | std::ios::trunc) << kSource;
       RefusingStarter starter(c.refuse);
       WalkSettings settings;
       settings.jobs = jobs;

@@ -48,8 +48,7 @@ struct FileBudget {
   std::size_t window;  // files started and not yet handed to the commit
 
   static FileBudget For(std::size_t open_file_limit) {
-    const std::size_t files =
-        open_file_limit > kReservedFiles + 6 ? (open_file_limit - kReservedFiles) / 2 : 3;
+    const std::size_t files = open_file_limit > kReservedFiles + 6 ? (open_file_limit - kReservedFiles) / 2 : 3;
     const std::size_t batch = std::clamp<std::size_t>(files / 4, 1, OrderedCommit::kMaxBatchFiles);
     return {batch, files - 2 * batch};
   }
@@ -62,8 +61,7 @@ struct FileBudget {
 // bounded whatever the size of the tree and the number of jobs.
 class Pipeline {
  public:
-  Pipeline(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
-           WalkObserver* observer)
+  Pipeline(const std::string& top, const CleanOptions& options, const WalkSettings& settings, WalkObserver* observer)
       : top_(top),
         options_(options),
         settings_(settings),
@@ -212,8 +210,7 @@ void Pipeline::Prepare(Slot& slot) {
   // the caller is woken for a run of finished files rather than for each (or when no
   // more are coming soon), which spares a thread switch per file.
   if (!caller_waits_ || !window_.front().ready) return;
-  if (settings_.output.empty() ? &slot == &window_.front()
-                               : failed || queue_.empty() || ++unseen_ >= kCopiesPerWake) {
+  if (settings_.output.empty() ? &slot == &window_.front() : failed || queue_.empty() || ++unseen_ >= kCopiesPerWake) {
     unseen_ = 0;
     finished_.notify_one();
   }
@@ -297,24 +294,12 @@ WalkSummary Pipeline::Run() {
 
     WalkStep& step = slot.step;
     switch (step.kind) {
-      case WalkStep::kFolder:
-        commit.Folder(step.path);
-        break;
-      case WalkStep::kDelete:
-        commit.Delete(step.path);
-        break;
-      case WalkStep::kSkip:
-        commit.Skipped(step.path, step.skip);
-        break;
-      case WalkStep::kTemporaries:
-        commit.Temporaries(std::move(step.paths));
-        break;
-      case WalkStep::kLeft:
-        commit.Left(step.path, step.left, step.is_folder);
-        break;
-      case WalkStep::kFolderFailure:
-        commit.FolderFailure(step.path, step.text);
-        break;
+      case WalkStep::kFolder: commit.Folder(step.path); break;
+      case WalkStep::kDelete: commit.Delete(step.path); break;
+      case WalkStep::kSkip: commit.Skipped(step.path, step.skip); break;
+      case WalkStep::kTemporaries: commit.Temporaries(std::move(step.paths)); break;
+      case WalkStep::kLeft: commit.Left(step.path, step.left, step.is_folder); break;
+      case WalkStep::kFolderFailure: commit.FolderFailure(step.path, step.text); break;
       case WalkStep::kError:
         StopAll();
         commit.Finish();
@@ -350,8 +335,8 @@ WalkSummary Pipeline::Run() {
 
 }  // namespace
 
-WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options,
-                          const WalkSettings& settings, WalkObserver* observer) {
+WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options, const WalkSettings& settings,
+                          WalkObserver* observer) {
   if (folder.empty()) AfxThrowInvalidArgException();
   Pipeline pipeline(folder, options, settings, observer);
   return pipeline.Run();

@@ -14,10 +14,10 @@
 namespace gorvane {
 
 struct WalkSettings {
-  CleanSettings clean;     // code page, chunk size, dry run
-  unsigned jobs = 1;       // files cleaned at once
-  bool keep_going = false; // report every failure at the end instead of stopping
-  bool follow_links = false;  // follow symbolic links found inside the tree
+  CleanSettings clean;                      // code page, chunk size, dry run
+  unsigned jobs = 1;                        // files cleaned at once
+  bool keep_going = false;                  // report every failure at the end instead of stopping
+  bool follow_links = false;                // follow symbolic links found inside the tree
   std::vector<std::string> extra_suffixes;  // lower-case, with their dot; cleaned besides the built-in ones
   std::vector<ExcludeGlob> excludes;        // entries left out, by their path below the walked folder
   bool skip_vcs_folders = false;            // leave .git, .hg and .svn unentered
@@ -45,7 +45,7 @@ struct WalkSummary {
   std::uint64_t files_unchanged = 0;
   std::uint64_t files_skipped = 0;
   std::uint64_t archives_deleted = 0;
-  std::uint64_t files_copied = 0;         // copied as they are (output only): other files and links
+  std::uint64_t files_copied = 0;  // copied as they are (output only): other files and links
   std::uint64_t bytes_before = 0;
   std::uint64_t bytes_after = 0;
   std::uint64_t failures = 0;
@@ -82,7 +82,7 @@ class WalkObserver {
 // be listed is told to the observer and the walk goes on. Once `stop` is set, the walk
 // returns early with `interrupted`. An empty folder path throws CInvalidArgException
 // and walks nothing.
-WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options,
-                          const WalkSettings& settings = {}, WalkObserver* observer = nullptr);
+WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options, const WalkSettings& settings = {},
+                          WalkObserver* observer = nullptr);
 
 }  // namespace gorvane

@@ -87,10 +87,14 @@ TEST_F(ProcessFolderTest, LinksAndSpecialFilesAreLeft) {
   close(sock);
 
   const std::map<std::string, SkipReason> want = {
-      {(t / "out").string(), SkipReason::kLink},        {(t / "sub" / "o.c").string(), SkipReason::kLink},
-      {(t / "sub" / "up").string(), SkipReason::kLink}, {(t / "dangling.c").string(), SkipReason::kLink},
-      {(t / "old.bak").string(), SkipReason::kLink},    {(t / "again.c").string(), SkipReason::kLink},
-      {(t / "fifo.c").string(), SkipReason::kNotRegular}, {(t / "pipe.bak").string(), SkipReason::kNotRegular},
+      {(t / "out").string(), SkipReason::kLink},
+      {(t / "sub" / "o.c").string(), SkipReason::kLink},
+      {(t / "sub" / "up").string(), SkipReason::kLink},
+      {(t / "dangling.c").string(), SkipReason::kLink},
+      {(t / "old.bak").string(), SkipReason::kLink},
+      {(t / "again.c").string(), SkipReason::kLink},
+      {(t / "fifo.c").string(), SkipReason::kNotRegular},
+      {(t / "pipe.bak").string(), SkipReason::kNotRegular},
       {(t / "sock.cpp").string(), SkipReason::kNotRegular},
   };
   CleanOptions options;
@@ -116,8 +120,7 @@ TEST_F(ProcessFolderTest, LinksAndSpecialFilesAreLeft) {
   fs::create_directory_symlink(t, root_ / "via");
   Recorder via;
   ProcessFolder((root_ / "via").string(), {}, Settings(1, false, true), &via);
-  EXPECT_NE(std::find(via.files.begin(), via.files.end(), (root_ / "via" / "sub" / "b.c").string()),
-            via.files.end());
+  EXPECT_NE(std::find(via.files.begin(), via.files.end(), (root_ / "via" / "sub" / "b.c").string()), via.files.end());
 }
 
 // With follow_links, links lead on again, yet no folder is entered twice and no file
@@ -127,9 +130,9 @@ TEST_F(ProcessFolderTest, FollowedLinksReachEachFolderAndFileOnce) {
   Write(t / "a.c", kSource);
   Write(t / "sub" / "b.c", kSource);
   Write(root_ / "shared" / "s.c", kSource);
-  fs::create_directory_symlink("..", t / "sub" / "up");          // a cycle
-  fs::create_directory_symlink(t, t / "sub" / "top");            // another, absolute
-  fs::create_directory_symlink(root_ / "shared", t / "link1");   // two links to one folder
+  fs::create_directory_symlink("..", t / "sub" / "up");         // a cycle
+  fs::create_directory_symlink(t, t / "sub" / "top");           // another, absolute
+  fs::create_directory_symlink(root_ / "shared", t / "link1");  // two links to one folder
   fs::create_directory_symlink(root_ / "shared", t / "sub" / "link2");
   fs::create_symlink(root_ / "shared" / "s.c", t / "s-again.c");  // a file reached twice
   fs::create_symlink("a.c", t / "sub" / "a-again.c");             // a dangling one: sub has no a.c
@@ -142,7 +145,8 @@ TEST_F(ProcessFolderTest, FollowedLinksReachEachFolderAndFileOnce) {
     WalkSummary s = ProcessFolder(t.string(), {}, settings, &rec);
     EXPECT_EQ(s.failures, 0u);
     EXPECT_EQ(s.files_cleaned + s.files_unchanged, 3u) << jobs;
-    EXPECT_EQ(rec.skipped, (std::map<std::string, SkipReason>{{(t / "sub" / "a-again.c").string(), SkipReason::kLink}}));
+    EXPECT_EQ(rec.skipped,
+              (std::map<std::string, SkipReason>{{(t / "sub" / "a-again.c").string(), SkipReason::kLink}}));
   }
   EXPECT_EQ(Read(root_ / "shared" / "s.c"), Cleaned(kSource));
   EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));

@@ -95,7 +95,7 @@ TEST_F(ProcessFolderTest, MissingTopFolderIsTold) {
 struct ListFault {
   const char* folder;  // below the root; "" for the root itself
   int call;
-  int error;  // the system's own code
+  int error;         // the system's own code
   const char* text;  // %s: the folder
 };
 
@@ -160,12 +160,12 @@ TEST_P(ListFaultTest, FolderIsToldAndTheRestIsWalked) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, ListFaultTest,
-    ::testing::Values(ListFault{"", 1, kSystemErrors.access_denied, "对 %s 的访问被拒绝。"},
-                      ListFault{"sub", 1, kSystemErrors.access_denied, "对 %s 的访问被拒绝。"},
-                      ListFault{"sub", 1, kSystemErrors.path_too_long, "%s 包含错误的路径。"},
-                      ListFault{"mid", 4, kSystemErrors.hardware_io, "访问 %s 时遇到硬件 I/O 错误。"}));
+INSTANTIATE_TEST_SUITE_P(Steps, ListFaultTest,
+                         ::testing::Values(ListFault{"", 1, kSystemErrors.access_denied, "对 %s 的访问被拒绝。"},
+                                           ListFault{"sub", 1, kSystemErrors.access_denied, "对 %s 的访问被拒绝。"},
+                                           ListFault{"sub", 1, kSystemErrors.path_too_long, "%s 包含错误的路径。"},
+                                           ListFault{"mid", 4, kSystemErrors.hardware_io,
+                                                     "访问 %s 时遇到硬件 I/O 错误。"}));
 
 TEST_F(ProcessFolderTest, ReportsInWalkOrderWhateverTheJobs) {
   for (int d = 0; d < 6; ++d)
@@ -230,8 +230,7 @@ TEST_P(FailureTest, ReadOnlyFileEndsOrIsListed) {
       EXPECT_TRUE(e.m_strFileName == ro1.string() || e.m_strFileName == ro2.string()) << e.m_strFileName;
     }
     const std::set<std::string> reported(rec.files.begin(), rec.files.end());
-    for (const fs::path& p : all)
-      EXPECT_EQ(Read(p), reported.count(p.string()) ? Cleaned(kSource) : kSource) << p;
+    for (const fs::path& p : all) EXPECT_EQ(Read(p), reported.count(p.string()) ? Cleaned(kSource) : kSource) << p;
   }
   EXPECT_TRUE(Temporaries().empty());
 }

@@ -204,8 +204,8 @@ bool Walker::LeftByChoice(const std::string& path, const platform::DirEntry& ent
   if (settings_.skip_vcs_folders && maybe_folder && IsVersionControlFolder(entry.name)) {
     platform::DirEntry::Kind target = entry.kind;
     platform::FileId id;
-    if (target == platform::DirEntry::kFolder || (platform::GetFileInfo(path, &target, &id) &&
-                                                  target == platform::DirEntry::kFolder)) {
+    if (target == platform::DirEntry::kFolder ||
+        (platform::GetFileInfo(path, &target, &id) && target == platform::DirEntry::kFolder)) {
       Leave(path, LeftReason::kVersionControl, true);
       return true;
     }
@@ -233,8 +233,7 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
     Enter(path, settings_.follow_links);
     return;
   }
-  const FileAction action =
-      DecideFile(entry.name, options_, settings_.clean.ansi_codepage, settings_.extra_suffixes);
+  const FileAction action = DecideFile(entry.name, options_, settings_.clean.ansi_codepage, settings_.extra_suffixes);
   if (!output_.empty()) {
     VisitForCopy(path, kind, action);
     return;
@@ -258,9 +257,7 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
     known_id = true;
   }
   switch (action) {
-    case FileAction::kLeave:
-      Leave(std::move(path), LeftReason::kNotSelected, false);
-      return;
+    case FileAction::kLeave: Leave(std::move(path), LeftReason::kNotSelected, false); return;
     case FileAction::kStaleTemporary:
       // Removed only once every file of this folder is finished, because a
       // temporary listed here may belong to a cleaning still in flight. Only a
@@ -268,8 +265,7 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
       if (entry.kind == platform::DirEntry::kFile) level.temporaries.push_back(std::move(path));
       return;
     case FileAction::kClean:
-    case FileAction::kDelete:
-      break;
+    case FileAction::kDelete: break;
   }
   if (kind != platform::DirEntry::kFile) {
     Skip(std::move(path), SkipReason::kNotRegular);
@@ -287,26 +283,16 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
 // and an archive is simply not copied.
 void Walker::VisitForCopy(const std::string& path, platform::DirEntry::Kind kind, FileAction action) {
   switch (kind) {
-    case platform::DirEntry::kLink:
-      Copy(WalkStep::kCopyLink, path);
-      return;
-    case platform::DirEntry::kOther:
-      Skip(path, SkipReason::kNotRegular);
-      return;
+    case platform::DirEntry::kLink: Copy(WalkStep::kCopyLink, path); return;
+    case platform::DirEntry::kOther: Skip(path, SkipReason::kNotRegular); return;
     case platform::DirEntry::kFile:
-    case platform::DirEntry::kFolder:
-      break;
+    case platform::DirEntry::kFolder: break;
   }
   switch (action) {
-    case FileAction::kLeave:
-      Copy(WalkStep::kCopy, path);
-      return;
-    case FileAction::kClean:
-      Copy(WalkStep::kClean, path);
-      return;
+    case FileAction::kLeave: Copy(WalkStep::kCopy, path); return;
+    case FileAction::kClean: Copy(WalkStep::kClean, path); return;
     case FileAction::kDelete:
-    case FileAction::kStaleTemporary:
-      return;
+    case FileAction::kStaleTemporary: return;
   }
 }
 

@@ -21,7 +21,7 @@ class VisitedFolders {
   void Grow();
   std::vector<platform::FileId> slots_;  // {0, 0} marks a free slot
   std::size_t size_ = 0;
-  bool has_zero_ = false;                  // {0, 0} itself, kept aside
+  bool has_zero_ = false;  // {0, 0} itself, kept aside
 };
 
 }  // namespace gorvane

@@ -42,10 +42,8 @@ bool ReturnsResultDirectly(UINT message) {
     case WM_CTLCOLORSTATIC:
     case WM_COMPAREITEM:
     case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-      return true;
-    default:
-      return false;
+    case WM_CHARTOITEM: return true;
+    default: return false;
   }
 }
 
@@ -70,8 +68,8 @@ INT_PTR CDialog::DoModal() {
   } else if (CWnd* main = AfxGetMainWnd(); main != nullptr && main != this && ::IsWindow(main->m_hWnd)) {
     owner = main->m_hWnd;
   }
-  INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate), owner,
-                                     DialogProc, reinterpret_cast<LPARAM>(this));
+  INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(m_nIDTemplate), owner, DialogProc,
+                                     reinterpret_cast<LPARAM>(this));
   m_hWnd = nullptr;
   // The window is gone: it can no longer be the main window.
   if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
@@ -148,15 +146,12 @@ bool CDialog::OnWndMsg(UINT message, WPARAM wparam, LRESULT* result) {
       *result = FALSE;  // the focus is set
       return true;
     }
-    case WM_COMMAND:
-      *result = TRUE;
-      return OnCommand(wparam);
+    case WM_COMMAND: *result = TRUE; return OnCommand(wparam);
     case WM_HELP:
       *result = TRUE;
       OnCommand(ID_HELP);
       return true;
-    default:
-      break;
+    default: break;
   }
   const MessageMapEntry* entry = FindEntry(message, 0, 0);
   if (entry == nullptr) return false;

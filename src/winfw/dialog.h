@@ -24,8 +24,7 @@ void DDX_Check(CDataExchange* pDX, int id, int& value);
 class CDialog : public CWnd {
  public:
   // `parent` null: the application's main window owns the dialog (unless it is it).
-  explicit CDialog(UINT template_id, CWnd* parent = nullptr)
-      : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
+  explicit CDialog(UINT template_id, CWnd* parent = nullptr) : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
 
   // Runs the dialog until it ends; IDOK, IDCANCEL, or -1 when it could not be created.
   INT_PTR DoModal();
@@ -36,8 +35,8 @@ class CDialog : public CWnd {
 
   virtual BOOL OnInitDialog();  // loads the controls from the members
   virtual void DoDataExchange(CDataExchange*) {}
-  virtual void OnOK();          // saves the controls, then ends with IDOK
-  virtual void OnCancel();      // ends with IDCANCEL
+  virtual void OnOK();      // saves the controls, then ends with IDOK
+  virtual void OnCancel();  // ends with IDCANCEL
 
   const MessageMap* GetMessageMap() const override { return &kMessageMap; }
   static const MessageMap kMessageMap;

@@ -12,15 +12,12 @@ constexpr UINT kCommandFailedString = 61705;  // "命令失败。"
 
 GuardAnswer GuardAnswerFor(UINT message, LPARAM lparam) {
   switch (message) {
-    case WM_CREATE:
-      return {false, 0, -1, false};
-    case WM_PAINT:
-      return {false, 0, 0, true};
+    case WM_CREATE: return {false, 0, -1, false};
+    case WM_PAINT: return {false, 0, 0, true};
     case WM_COMMAND:
       // A menu or accelerator command carries no control handle.
       return {true, lparam != 0 ? kInternalErrorString : kCommandFailedString, TRUE, false};
-    default:
-      return {true, kInternalErrorString, 0, false};
+    default: return {true, kInternalErrorString, 0, false};
   }
 }
 

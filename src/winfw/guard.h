@@ -10,10 +10,10 @@ namespace gorvane {
 
 // What the guard does for a message whose handler failed.
 struct GuardAnswer {
-  bool may_report;   // false: never a box (window creation, painting)
-  UINT fallback;     // string shown when the failure has no text
-  LRESULT result;    // the message's result
-  bool validate;     // mark the whole window painted
+  bool may_report;  // false: never a box (window creation, painting)
+  UINT fallback;    // string shown when the failure has no text
+  LRESULT result;   // the message's result
+  bool validate;    // mark the whole window painted
 };
 GuardAnswer GuardAnswerFor(UINT message, LPARAM lparam);
 

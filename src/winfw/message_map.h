@@ -15,10 +15,10 @@ using AFX_PMSG = void (CCmdTarget::*)();
 using AFX_PMSG_CURSOR = HCURSOR (CCmdTarget::*)();
 
 struct MessageMapEntry {
-  UINT message;              // WM_COMMAND for commands and control notifications
-  UINT code;                 // notification code; 0 (BN_CLICKED) for a plain command
-  UINT id;                   // command or control id; 0 for other messages
-  AFX_PMSG handler;          // set for handlers without a result
+  UINT message;                    // WM_COMMAND for commands and control notifications
+  UINT code;                       // notification code; 0 (BN_CLICKED) for a plain command
+  UINT id;                         // command or control id; 0 for other messages
+  AFX_PMSG handler;                // set for handlers without a result
   AFX_PMSG_CURSOR cursor_handler;  // set for WM_QUERYDRAGICON-style handlers
 };
 

@@ -65,8 +65,7 @@ std::string ItemText(HWND dialog, int id) {
 }
 
 void PostClick(HWND dialog, int id) {
-  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 HWND ActivePopup(HWND main) { return ::GetLastActivePopup(main); }

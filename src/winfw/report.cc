@@ -17,13 +17,10 @@ UINT WithDefaultIcon(UINT style) {
   if ((style & MB_ICONMASK) != 0) return style;
   switch (style & MB_TYPEMASK) {
     case MB_OK:
-    case MB_OKCANCEL:
-      return style | MB_ICONEXCLAMATION;
+    case MB_OKCANCEL: return style | MB_ICONEXCLAMATION;
     case MB_YESNO:
-    case MB_YESNOCANCEL:
-      return style | MB_ICONQUESTION;
-    default:
-      return style;
+    case MB_YESNOCANCEL: return style | MB_ICONQUESTION;
+    default: return style;
   }
 }
 
@@ -45,9 +42,7 @@ int AfxMessageBox(const char* text, UINT style) {
   return g_message_box(BoxOwner(), text, AfxGetAppName().c_str(), WithDefaultIcon(style));
 }
 
-int AfxMessageBox(UINT string_id, UINT style) {
-  return AfxMessageBox(LoadProductString(string_id).c_str(), style);
-}
+int AfxMessageBox(UINT string_id, UINT style) { return AfxMessageBox(LoadProductString(string_id).c_str(), style); }
 
 int ReportFailure(const CException& failure, UINT style, UINT fallback) {
   // A fixed buffer: a memory failure must be reportable when nothing can be allocated.

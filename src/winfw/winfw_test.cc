@@ -77,10 +77,8 @@ TEST(Guard, ReportsAFailedMessageOnceAndKeepsTheDialog) {
   auto no_text = [] { AfxThrowOleException(0x2A5A5A5A); };
   const FailureCase cases[] = {
       {"file", [] { AfxThrowFileException(5, 5, "C:\\src\\a.c"); }, true, 1, MB_ICONSTOP, denied},
-      {"memory", [] { AfxThrowMemoryException(); }, true, 1, MB_ICONEXCLAMATION | MB_SYSTEMMODAL,
-       Gbk("内存不足。")},
-      {"bad_alloc", [] { throw std::bad_alloc(); }, true, 1, MB_ICONEXCLAMATION | MB_SYSTEMMODAL,
-       Gbk("内存不足。")},
+      {"memory", [] { AfxThrowMemoryException(); }, true, 1, MB_ICONEXCLAMATION | MB_SYSTEMMODAL, Gbk("内存不足。")},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, true, 1, MB_ICONEXCLAMATION | MB_SYSTEMMODAL, Gbk("内存不足。")},
       {"quiet abort", [] { AfxThrowUserException(); }, true, 0, 0, ""},
       {"no text, from a control", [] { AfxThrowOleException(0x2A5A5A5A); }, true, 1, MB_ICONSTOP,
        Gbk("内部应用程序出错。")},
@@ -100,11 +98,11 @@ TEST(Guard, ReportsAFailedMessageOnceAndKeepsTheDialog) {
     LRESULT result = -7;
     bool still_open = false;
     RunModal(dialog, {[&] {
-                        HWND go = c.with_control ? ::GetDlgItem(dialog.m_hWnd, kGo) : nullptr;
-                        result = ::SendMessageA(dialog.m_hWnd, c.message, kGo, reinterpret_cast<LPARAM>(go));
-                        still_open = ::IsWindowVisible(dialog.m_hWnd);
-                        dialog.EndDialog(IDCANCEL);
-                      }});
+               HWND go = c.with_control ? ::GetDlgItem(dialog.m_hWnd, kGo) : nullptr;
+               result = ::SendMessageA(dialog.m_hWnd, c.message, kGo, reinterpret_cast<LPARAM>(go));
+               still_open = ::IsWindowVisible(dialog.m_hWnd);
+               dialog.EndDialog(IDCANCEL);
+             }});
     EXPECT_EQ(result, c.result);
     EXPECT_TRUE(still_open);
     ASSERT_EQ(static_cast<int>(boxes.boxes().size()), c.boxes);
@@ -121,11 +119,11 @@ TEST(Guard, AFailedPaintShowsNothingAndMarksTheWindowPainted) {
   dialog.paint = [] { AfxThrowResourceException(); };
   BOOL needs_paint = TRUE;
   RunModal(dialog, {[&] {
-                      ::InvalidateRect(dialog.m_hWnd, nullptr, FALSE);
-                      ::SendMessageA(dialog.m_hWnd, WM_PAINT, 0, 0);
-                      needs_paint = ::GetUpdateRect(dialog.m_hWnd, nullptr, FALSE);
-                      dialog.EndDialog(IDCANCEL);
-                    }});
+             ::InvalidateRect(dialog.m_hWnd, nullptr, FALSE);
+             ::SendMessageA(dialog.m_hWnd, WM_PAINT, 0, 0);
+             needs_paint = ::GetUpdateRect(dialog.m_hWnd, nullptr, FALSE);
+             dialog.EndDialog(IDCANCEL);
+           }});
   EXPECT_FALSE(needs_paint);
   EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -136,9 +134,9 @@ TEST(Guard, AFailedStartIsReportedAndTheDialogRuns) {
   dialog.init = [] { AfxThrowOleException(0x2A5A5A5A); };
   bool shown = false;
   INT_PTR ended = RunModal(dialog, {[&] {
-                                      shown = ::IsWindowVisible(dialog.m_hWnd);
-                                      dialog.EndDialog(IDCANCEL);
-                                    }});
+                             shown = ::IsWindowVisible(dialog.m_hWnd);
+                             dialog.EndDialog(IDCANCEL);
+                           }});
   EXPECT_TRUE(shown);
   EXPECT_EQ(ended, IDCANCEL);
   ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -151,11 +149,11 @@ TEST(UpdateData, ExchangesCheckBoxesBothWays) {
   dialog.flag = 1;
   LRESULT shown = 0;
   RunModal(dialog, {[&] {
-                      shown = ::SendDlgItemMessageA(dialog.m_hWnd, kCheck, BM_GETCHECK, 0, 0);
-                      ::SendDlgItemMessageA(dialog.m_hWnd, kCheck, BM_SETCHECK, BST_UNCHECKED, 0);
-                      EXPECT_TRUE(dialog.UpdateData(TRUE));
-                      dialog.EndDialog(IDCANCEL);
-                    }});
+             shown = ::SendDlgItemMessageA(dialog.m_hWnd, kCheck, BM_GETCHECK, 0, 0);
+             ::SendDlgItemMessageA(dialog.m_hWnd, kCheck, BM_SETCHECK, BST_UNCHECKED, 0);
+             EXPECT_TRUE(dialog.UpdateData(TRUE));
+             dialog.EndDialog(IDCANCEL);
+           }});
   EXPECT_EQ(shown, BST_CHECKED);
   EXPECT_EQ(dialog.flag, 0);
 }
@@ -165,12 +163,11 @@ TEST(UpdateData, ReportsItsOwnFailureOnceAndGivesFalse) {
   ProbeDialog dialog;
   BOOL saved = TRUE;
   RunModal(dialog, {[&] {
-                      dialog.exchange = [&](CDataExchange* pDX) { DDX_Check(pDX, 999, dialog.flag); };
-                      dialog.go = [&] { saved = dialog.UpdateData(TRUE); };
-                      ::SendMessageA(dialog.m_hWnd, WM_COMMAND, kGo,
-                                     reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, kGo)));
-                      dialog.EndDialog(IDCANCEL);
-                    }});
+             dialog.exchange = [&](CDataExchange* pDX) { DDX_Check(pDX, 999, dialog.flag); };
+             dialog.go = [&] { saved = dialog.UpdateData(TRUE); };
+             ::SendMessageA(dialog.m_hWnd, WM_COMMAND, kGo, reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, kGo)));
+             dialog.EndDialog(IDCANCEL);
+           }});
   EXPECT_FALSE(saved);
   ASSERT_EQ(boxes.boxes().size(), 1u);  // the guard never saw it
   EXPECT_EQ(boxes.boxes()[0].style, static_cast<UINT>(MB_ICONEXCLAMATION));
@@ -182,10 +179,10 @@ TEST(UpdateData, AQuietAbortGivesFalseWithoutABox) {
   ProbeDialog dialog;
   BOOL saved = TRUE;
   RunModal(dialog, {[&] {
-                      dialog.exchange = [](CDataExchange*) { AfxThrowUserException(); };
-                      saved = dialog.UpdateData(TRUE);
-                      dialog.EndDialog(IDCANCEL);
-                    }});
+             dialog.exchange = [](CDataExchange*) { AfxThrowUserException(); };
+             saved = dialog.UpdateData(TRUE);
+             dialog.EndDialog(IDCANCEL);
+           }});
   EXPECT_FALSE(saved);
   EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -195,10 +192,8 @@ TEST(MessageBoxes, GivesAStyleWithoutIconTheIconOfItsButtons) {
     UINT style;
     UINT shown;
   } rows[] = {
-      {MB_OK, MB_OK | MB_ICONEXCLAMATION},
-      {MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
-      {MB_YESNO, MB_YESNO | MB_ICONQUESTION},
-      {MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
+      {MB_OK, MB_OK | MB_ICONEXCLAMATION},        {MB_OKCANCEL, MB_OKCANCEL | MB_ICONEXCLAMATION},
+      {MB_YESNO, MB_YESNO | MB_ICONQUESTION},     {MB_YESNOCANCEL, MB_YESNOCANCEL | MB_ICONQUESTION},
       {MB_OK | MB_ICONSTOP, MB_OK | MB_ICONSTOP},
   };
   BoxRecorder boxes;

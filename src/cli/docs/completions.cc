@@ -68,13 +68,19 @@ std::string BashCompletion() {
          "    fi\n"
          "  done\n"
          "  case $prev in\n"
-         "    " + codepage_option + ")\n"
-         "      mapfile -t COMPREPLY < <(compgen -W '" + CodePageList(" ") + "' -- \"$cur\")\n"
-         "      return ;;\n"
-         + (valued.empty() ? "" : "    " + valued.substr(1) + ")\n      return ;;\n") +
+         "    " +
+         codepage_option +
+         ")\n"
+         "      mapfile -t COMPREPLY < <(compgen -W '" +
+         CodePageList(" ") +
+         "' -- \"$cur\")\n"
+         "      return ;;\n" +
+         (valued.empty() ? "" : "    " + valued.substr(1) + ")\n      return ;;\n") +
          "  esac\n"
          "  if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then\n"
-         "    mapfile -t COMPREPLY < <(compgen -W '" + words.substr(1) + "' -- \"$cur\")\n"
+         "    mapfile -t COMPREPLY < <(compgen -W '" +
+         words.substr(1) +
+         "' -- \"$cur\")\n"
          "    return\n"
          "  fi\n"
          "  compopt -o filenames 2>/dev/null\n"

@@ -36,7 +36,7 @@ struct Words {
   const char* synopsis_path;
   const char* description;
   const char* code_pages;  // follows the --codepage entry, before the list
-  const char* options, *exit_status, *environment, *examples, *see_also;
+  const char *options, *exit_status, *environment, *examples, *see_also;
   const char* exits;
   const char* variables;
   const char* example_list;
