@@ -41,7 +41,10 @@ std::string RandomText(std::mt19937& rng) {
 }
 
 void CheckProperties(const std::string& text, const CleanOptions& options) {
-  const std::string broken = test_support::BrokenInvariant(text, options, 936, {1, 2, 3, 7, 4096, 1024576});
+  // 19 and 31: pieces a little longer than the cleaner's longest look-ahead (a quote,
+  // a raw string's delimiter and its '('), so that it reads on from the bytes it held
+  // back into the next piece at every offset.
+  const std::string broken = test_support::BrokenInvariant(text, options, 936, {1, 2, 3, 7, 19, 31, 4096, 1024576});
   ASSERT_TRUE(broken.empty()) << broken;
 }
 
@@ -69,6 +72,9 @@ TEST(CleanProperties, LongCommentsAndLiteralsCrossChunks) {
       "// " + big + "\\\r\n" + big + "\r\nint y;\r\n",
       "s = \"" + big + "\\\"" + big + "\"; // c\r\n",
       "r = R\"d(" + big + ")d " + big + ")d\"; /* c */\r\n",
+      // The longest delimiter, and one byte more, which makes an ordinary string.
+      "r = R\"0123456789abcdef(" + big + ")0123456789abcde\"" + big + ")0123456789abcdef\"; // c\r\n",
+      "r = R\"0123456789abcdefg(\" // c\r\n",
       "a" + std::string(3000, ' ') + "\r\n" + std::string(3000, '\n') + "b, " + std::string(3000, '\t') + ",c",
       "int x; /*" + big,  // unclosed: kept as it stands
   };

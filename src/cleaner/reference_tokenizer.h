@@ -156,6 +156,7 @@ class Tokenizer {
   // without the splices.
   std::string ReadWord(bool number) {
     std::string word;
+    bool exponent = false;  // the last character is a lone e, E, p or P, not a trail byte
     while (i_ < s_.size()) {
       if (std::size_t n = Splice(i_)) {
         i_ += n;
@@ -166,13 +167,15 @@ class Tokenizer {
         const std::size_t n = Char(i_);
         word.append(s_.substr(i_, n));
         i_ += n;
-      } else if (number && (c == '+' || c == '-') && !word.empty() &&
-                 std::strchr("eEpP", word.back()) != nullptr) {
+        exponent = n == 1 && std::strchr("eEpP", c) != nullptr;
+      } else if (number && (c == '+' || c == '-') && exponent) {
         word += static_cast<char>(c);
         ++i_;
+        exponent = false;
       } else if (number && c == '\'' && IdentByte(At(i_ + 1))) {
         word += '\'';
         ++i_;
+        exponent = false;
       } else {
         break;
       }

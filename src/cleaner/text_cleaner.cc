@@ -12,40 +12,22 @@ namespace gorvane {
 
 enum class TextCleaner::Lex : std::uint8_t {
   kCode,
-  kSlash,           // '/' that may open a comment
-  kCR,              // CR that ends a line, alone or with an LF behind it
-  kBackslash,       // '\' that may splice the line
-  kBackslashCR,     // '\' CR: a splice, with an LF behind it or without
-  kLead,            // double-byte lead in code
-  kQuoteInNumber,   // '\'' behind a number: a digit separator or a character literal
-  kLine,            // inside a // comment
-  kLineBackslashCR, // a splice of a // comment up to its CR
-  kLineCR,          // the CR that ends a // comment
-  kLineLead,
-  kSkip,            // the rest waits until the text is read again from a kept // comment
-  kKeptLine,        // a kept // comment, read again
-  kKeptLineEnd,     // the line end behind it
-  kBlock,           // inside a /* comment
-  kBlockCR,         // CR inside a kept block comment
-  kQuoted,          // inside a string or character literal
-  kQuotedEsc,
-  kQuotedEscCR,
-  kQuotedEscLead,
-  kQuotedCR,
-  kQuotedLead,
-  kRawDelim,        // between R" and (
-  kRawBody,
+  kLine,      // inside a // comment
+  kSkip,      // the rest waits until the text is read again from a kept // comment
+  kKeptLine,  // a kept // comment, read again
+  kBlock,     // inside a /* comment
+  kQuoted,    // inside a string or character literal
+  kRawBody,   // inside a raw string, behind its '('
 };
 
-// kSplice1 and kSplice2 sit on a backslash (and CR) that may splice the line; a
-// splice leaves the word as it was.
-enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent, kSplice1, kSplice2 };
+enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
 
 enum class TextCleaner::Last : std::uint8_t { kStart, kSpace, kLineEnd, kSplice, kCode, kComma, kLiteral };
 
-// How the bytes of a block comment so far end, for a '/' that may follow: in a '*'
-// with whole line splices behind it, in that and a '\\', in that and a '\\' CR.
-enum class TextCleaner::StarEnd : std::uint8_t { kOther, kStar, kStarBackslash, kStarBackslashCR };
+// A block comment also ends at a '*' and a '/' with whole line splices between them,
+// and such a chain of splices has no bound: kStar says the comment's bytes so far end
+// in a '*' and splices only.
+enum class TextCleaner::StarEnd : std::uint8_t { kOther, kStar };
 
 // How the bytes of a comment line so far end: in a backslash (a splice if the line
 // end comes next), in a backslash and blanks (a splice to GCC and Clang only).
@@ -130,7 +112,6 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       dbcs_(dbcs),
       lex_(Lex::kCode),
       word_(Word::kNone),
-      word_saved_(Word::kNone),
       last_(Last::kStart),
       define_(Define::kNone) {
   // A few fixed scanner sets, chosen once per option set and encoding.
@@ -184,14 +165,88 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
   }
 }
 
+// ---------------------------------------------------------------------------
+// The input side: every construct may look a few bytes ahead, also across the end
+// of a buffer. What it cannot see yet stays behind in stage_, and the next buffer's
+// first bytes are copied behind it; once the constructs have read into those, they go
+// on in the buffer itself.
+
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
   const Byte* p = reinterpret_cast<const Byte*>(data);
-  const Byte* end = p + size;
-  feed_begin_ = p;
-  while (p < end) p = Step(p, end, out);
-  if (run_start_ != nullptr) UpdateWord(run_start_, end);
+  const Byte* const end = p + size;
+  const Byte* q;
+  if (staged_ != 0) {
+    const std::size_t held = staged_;
+    const std::size_t take = size < kLookAhead ? size : kLookAhead;
+    std::memcpy(stage_ + held, p, take);
+    Byte* const stage_end = stage_ + held + take;
+    q = Run(stage_, stage_, stage_end, total_ - held, out);
+    if (take == size) {
+      // A short buffer: all of it is in stage_ already.
+      staged_ = static_cast<std::size_t>(stage_end - q);
+      std::memmove(stage_, q, staged_);
+      total_ += size;
+      return;
+    }
+    // With kLookAhead bytes behind the held ones, every decision about a held byte
+    // could be taken, so q lies in this buffer's part.
+    p += q - (stage_ + held);
+  }
+  q = Run(reinterpret_cast<const Byte*>(data), p, end, total_, out);
+  staged_ = static_cast<std::size_t>(end - q);
+  if (staged_ >= kLookAhead) __builtin_trap();  // a construct waited on more than it may look ahead
+  std::memcpy(stage_, q, staged_);
+  total_ += size;
+}
+
+const TextCleaner::Byte* TextCleaner::Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
+                                          OutBuffer& out) {
+  feed_begin_ = begin;
+  base_ = base;
+  while (p < end) {
+    const Byte* q;
+    switch (lex_) {
+      case Lex::kCode: q = CodeRun(p, end, out); break;
+      case Lex::kLine: q = LineComment(p, end, out); break;
+      case Lex::kSkip: q = end; break;
+      case Lex::kKeptLine: q = KeptLine(p, end, out); break;
+      case Lex::kBlock: q = BlockComment(p, end, out); break;
+      case Lex::kQuoted: q = Quoted(p, end, out); break;
+      case Lex::kRawBody: q = RawBody(p, end, out); break;
+      default: __builtin_unreachable();
+    }
+    if (q == p) break;  // waits for the bytes behind `end`
+    p = q;
+  }
+  if (run_start_ != nullptr) UpdateWord(run_start_, p);
   run_start_ = nullptr;
-  consumed_ += size;
+  return p;
+}
+
+int TextCleaner::LineEndLength(const Byte* p, const Byte* end) const {
+  if (*p == '\n') return 1;
+  if (p + 1 < end) return p[1] == '\n' ? 2 : 1;
+  return at_end_ ? 1 : -1;
+}
+
+int TextCleaner::SpliceLength(const Byte* p, const Byte* end) const {
+  if (p + 1 == end) return at_end_ ? 0 : -1;
+  if (p[1] != '\r' && p[1] != '\n') return 0;
+  const int n = LineEndLength(p + 1, end);
+  return n < 0 ? n : n + 1;
+}
+
+const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const Byte* end) const {
+  if (at_end_ || end == from) return end;
+  if (end[-1] == '\\') return end - 1;
+  if (end[-1] == '\r' && end - from >= 2 && end[-2] == '\\') return end - 2;
+  return end;
+}
+
+// The text is read again from `offset`: nothing held back counts any more.
+void TextCleaner::Restart(std::uint64_t offset) {
+  replay_from_ = total_ = offset;
+  staged_ = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,7 +359,7 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
   }
 }
 
-[[gnu::always_inline]] inline void TextCleaner::LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out) {
+[[gnu::always_inline]] inline void TextCleaner::LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out) {
   gap_ = false;
   if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, '\n', out);
   const bool drop = !splice && blank_ && !line_content_ && any_line_end_;
@@ -315,7 +370,7 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
       out.Put(' ');
       changed_ = true;
     }
-    out.Write(bytes, n);
+    out.Write(reinterpret_cast<const char*>(bytes), n);
     last_cr_ = bytes[n - 1] == '\r';
   }
   last_glue_ = false;
@@ -372,26 +427,11 @@ void TextCleaner::RemovedBlockComment() {
 }
 
 // ---------------------------------------------------------------------------
-// What came before a quote.
+// What came before a quote: a number (so that a quote may be a digit separator) or
+// the first bytes of a name (so that a quote may open a raw string). A line splice
+// goes on the word as if it were not there.
 
 void TextCleaner::StepWord(Byte c) {
-  if (word_ == Word::kSplice1 || word_ == Word::kSplice2) {
-    if (c == '\n') {
-      word_ = word_saved_;
-      return;
-    }
-    if (c == '\r' && word_ == Word::kSplice1) {
-      word_ = Word::kSplice2;
-      return;
-    }
-    // A backslash and a CR without an LF are a whole splice too.
-    word_ = word_ == Word::kSplice2 ? word_saved_ : Word::kNone;
-  }
-  if (c == '\\') {
-    word_saved_ = word_;
-    word_ = Word::kSplice1;
-    return;
-  }
   switch (word_) {
     case Word::kNone:
     case Word::kDot:
@@ -425,12 +465,11 @@ void TextCleaner::StepWord(Byte c) {
         word_ = c == '.' ? Word::kDot : Word::kNone;
       }
       break;
-    case Word::kSplice1:
-    case Word::kSplice2:
-      break;
   }
 }
 
+// `to` cuts no line splice: a backslash (and CR) last in [from, to) has no line end
+// behind it.
 void TextCleaner::UpdateWord(const Byte* from, const Byte* to) {
   // Only the bytes behind the last byte that ends every word can matter.
   for (const Byte* p = to; p > from; --p) {
@@ -440,7 +479,13 @@ void TextCleaner::UpdateWord(const Byte* from, const Byte* to) {
       break;
     }
   }
-  for (const Byte* p = from; p < to; ++p) StepWord(*p);
+  for (const Byte* p = from; p < to;) {
+    if (*p == '\\' && p + 1 < to && (p[1] == '\n' || p[1] == '\r')) {
+      p += p[1] == '\r' && p + 2 < to && p[2] == '\n' ? 3 : 2;
+      continue;
+    }
+    StepWord(*p++);
+  }
 }
 
 bool TextCleaner::RawPrefix() const {
@@ -453,76 +498,59 @@ bool TextCleaner::RawPrefix() const {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Code.
+
 void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
   BeginToken(Last::kLiteral, quote, out);
   out.Put(static_cast<char>(quote));
   prev_byte_ = last_byte_;
   last_byte_ = quote;
-  if (quote == '"' && RawPrefix()) {
-    lex_ = Lex::kRawDelim;
-    delim_len_ = 0;
-  } else {
-    lex_ = Lex::kQuoted;
-    quote_ = quote;
-  }
+  lex_ = Lex::kQuoted;
+  quote_ = quote;
   word_ = Word::kNone;
 }
-
-// ---------------------------------------------------------------------------
-// Code.
 
 const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, OutBuffer& out) {
   return (this->*code_run_)(p, end, out);
 }
 
 // N is the number of stop bytes in the code scanner, fixed per option set, so the
-// scan is unrolled for it.
+// scan is unrolled for it. Every stop but a quote, a backslash or a double-byte
+// character ends the word before it.
 template <int N>
 const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
   StopScanner::BlockFinder<N> finder(*code_scan_);
   while (p < end) {
     const Byte* q = NextStop(finder, p, end);
+    if (q == end) {
+      // Without blank rules a backslash is no stop, and its line end may come next.
+      q = BeforeOpenSplice(p, end);
+      if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+      return q;
+    }
     if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
-    if (q == end) return q;
     const Byte c = *q;
-    p = q + 1;
-    // Every stop but a quote, a backslash or a double-byte character ends the word before it.
     switch (c) {
       case '/':
         word_ = Word::kNone;
         run_start_ = nullptr;
-        // The common cases are settled here rather than through the state machine.
-        if (p < end && *p == '/') {
-          StartLineComment(consumed_ + static_cast<std::uint64_t>(q - feed_begin_));
-          p = LineCommentRun(p + 1, end, out);
-          if (lex_ != Lex::kCode) return p;
-          run_start_ = p;
-          continue;
-        }
-        if (p < end && *p != '*') {
-          CodeBytes(q, 1, out);
-          run_start_ = p;
-          continue;
-        }
-        lex_ = Lex::kSlash;
-        return p;
+        p = Slash(q, end, out);
+        if (p == q || lex_ != Lex::kCode) return p;
+        run_start_ = p;
+        continue;
       case '"':
       case '\'':
         UpdateWord(run_start_, q);
         run_start_ = nullptr;
-        if (word_ == Word::kSplice2) word_ = word_saved_;  // a splice by a lone CR
-        if (c == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
-          lex_ = Lex::kQuoteInNumber;
-          return p;
-        }
-        OpenQuote(c, out);
-        while (p < end && lex_ == Lex::kQuoted) p = QuotedRun(p, end, out);
-        if (lex_ != Lex::kCode) return p;
-        run_start_ = p;
+        p = Quote(q, end, out);
+        if (p == q || lex_ != Lex::kCode) return p;
+        if (run_start_ == nullptr) run_start_ = p;
         continue;
       case '\t':
       case ' ': {
+        p = q + 1;
         bool tab = c == '\t';
         while (p < end && (*p == ' ' || *p == '\t')) tab |= *p++ == '\t';
         if (tab) changed_ = true;
@@ -530,44 +558,32 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         break;
       }
       case '\r':
-        if (p == end) {
-          lex_ = Lex::kCR;
-          word_ = Word::kNone;
-          run_start_ = nullptr;
-          return p;
-        }
-        if (*p == '\n') {
-          LineEnd("\r\n", 2, false, out);
-          ++p;
-        } else {
-          LineEnd("\r", 1, false, out);
-        }
+      case '\n': {
+        const int n = LineEndLength(q, end);
+        if (n < 0) return q;
+        LineEnd(q, static_cast<std::size_t>(n), false, out);
+        p = q + n;
         break;
-      case '\n':
-        LineEnd("\n", 1, false, out);
-        break;
+      }
       case '\\':
         UpdateWord(run_start_, q);
-        StepWord('\\');
         run_start_ = nullptr;
-        lex_ = Lex::kBackslash;
-        return p;
+        p = Backslash(q, end, out);
+        if (p == q) return q;
+        run_start_ = p;
+        continue;
       case ',':
         BeginToken(Last::kComma, ',', out);
         out.Put(',');
         prev_byte_ = last_byte_;
         last_byte_ = ',';
+        p = q + 1;
         break;
       default:  // a byte from 0x80 on, in a double-byte code page
         UpdateWord(run_start_, q);
-        if (dbcs_->lead[c]) {
-          lead_ = c;
-          lex_ = Lex::kLead;
-          run_start_ = nullptr;
-          return p;
-        }
-        CodeBytes(q, 1, out);
-        StepWord(c);
+        run_start_ = nullptr;
+        p = LeadInCode(q, end, out);
+        if (p == q) return q;
         run_start_ = p;
         continue;
     }
@@ -577,257 +593,121 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
   return p;
 }
 
-// One step of the machine: consumes at least one byte, or settles a pending state
-// without consuming (the byte is then looked at again in the new state).
-const TextCleaner::Byte* TextCleaner::Step(const Byte* p, const Byte* end, OutBuffer& out) {
-  const Byte c = *p;
-  switch (lex_) {
-    case Lex::kCode:
-      return CodeRun(p, end, out);
-
-    case Lex::kSlash:
-      if (c == '/') {
-        StartLineComment(consumed_ + static_cast<std::uint64_t>(p - feed_begin_) - 1);
-        return p + 1;
-      }
-      if (c == '*') {
-        lex_ = Lex::kBlock;
-        star_ = StarEnd::kOther;
-        // Removed behind a backslash, it would leave the backslash before a line end.
-        keep_comment_ = !block_ || solid_backslash_;
-        if (keep_comment_) {
-          CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
-        } else {
-          at_comment_ = {last_, last_glue_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
-          comment_body_ = consumed_ + static_cast<std::uint64_t>(p + 1 - feed_begin_);
-        }
-        return p + 1;
-      }
-      CodeBytes(reinterpret_cast<const Byte*>("/"), 1, out);
-      lex_ = Lex::kCode;
-      return p;
-
-    case Lex::kCR:
-      lex_ = Lex::kCode;
-      if (c == '\n') {
-        LineEnd("\r\n", 2, false, out);
-        return p + 1;
-      }
-      LineEnd("\r", 1, false, out);
-      return p;
-
-    case Lex::kBackslash:
-      if (c == '\r') {
-        lex_ = Lex::kBackslashCR;
-        StepWord(c);
-        return p + 1;
-      }
-      lex_ = Lex::kCode;
-      CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
-      if (c == '\n') {
-        StepWord(c);
-        LineEnd("\n", 1, true, out);
-        return p + 1;
-      }
-      word_ = Word::kNone;
-      return p;
-
-    case Lex::kBackslashCR:
-      lex_ = Lex::kCode;
-      CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
-      if (c == '\n') {
-        StepWord(c);
-        LineEnd("\r\n", 2, true, out);
-        return p + 1;
-      }
-      LineEnd("\r", 1, true, out);
-      return p;
-
-    case Lex::kLead: {
-      lex_ = Lex::kCode;
-      const Byte pair[2] = {lead_, c};
-      const bool whole = dbcs_->trail[c];
-      const Define define = line_content_ ? define_ : Define::kNone;
-      CodeBytes(pair, whole ? 2 : 1, out);
-      // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
-      // character goes on a name like a letter.
-      last_glue_ = false;
-      last_backslash_ = false;
-      solid_backslash_ = false;
-      last_byte_ = 0x80;
-      if (define != Define::kNone) {
-        static constexpr Byte kLetters[2] = {0x80, 0x80};
-        define_ = define;
-        DefineStep(kLetters, whole ? 2 : 1);
-      }
-      // A double-byte character goes on a word like a letter that is no exponent.
-      if (word_ == Word::kNumberExp) {
-        word_ = Word::kNumber;
-      } else if (word_ != Word::kNumber) {
-        StepWord(0x80);
-      }
-      if (whole) {
-        run_start_ = p + 1;
-        return p + 1;
-      }
-      run_start_ = p;
-      return p;
-    }
-
-    case Lex::kQuoteInNumber:
-      if (IsIdentByte(c)) {  // 1'000, 0xFF'FF
-        CodeBytes(reinterpret_cast<const Byte*>("'"), 1, out);
-        lex_ = Lex::kCode;
-        run_start_ = p;
-        return p;
-      }
-      word_ = Word::kNone;
-      OpenQuote('\'', out);
-      return p;
-
-    case Lex::kLine:
-    case Lex::kLineBackslashCR:
-    case Lex::kLineCR:
-    case Lex::kLineLead:
-      return LineCommentRun(p, end, out);
-
-    case Lex::kSkip:
-      return end;
-
-    case Lex::kKeptLine:
-      return KeptLineRun(p, end, out);
-
-    case Lex::kKeptLineEnd:
-      if (c == '\r') {
-        lex_ = Lex::kLineCR;
-        return p + 1;
-      }
-      EndLineComment("\n", 1, out);
-      return p + 1;
-
-    case Lex::kBlock:
-      return BlockCommentRun(p, end, out);
-
-    case Lex::kBlockCR:
-      lex_ = Lex::kBlock;
-      // A '*' and a spliced line: the comment may still close.
-      star_ = star_ == StarEnd::kStarBackslashCR ? StarEnd::kStar : StarEnd::kOther;
-      if (c == '\n') {
-        LineEnd("\r\n", 2, SplicedHere(), out);
-        return p + 1;
-      }
-      LineEnd("\r", 1, SplicedHere(), out);
-      return p;
-
-    case Lex::kQuoted:
-      return QuotedRun(p, end, out);
-
-    case Lex::kQuotedEsc:
-      out.Put(static_cast<char>(c));
-      if (c == '\r') {
-        lex_ = Lex::kQuotedEscCR;
-      } else if (dbcs_ != nullptr && dbcs_->lead[c]) {
-        lex_ = Lex::kQuotedEscLead;
-      } else {
-        lex_ = Lex::kQuoted;
-      }
-      return p + 1;
-
-    case Lex::kQuotedEscCR:
-      lex_ = Lex::kQuoted;
-      if (c == '\n') {
-        out.Put('\n');
-        return p + 1;
-      }
-      return p;
-
-    case Lex::kQuotedEscLead:
-    case Lex::kQuotedLead:
-      lex_ = Lex::kQuoted;
-      if (dbcs_->trail[c]) {
-        out.Put(static_cast<char>(c));
-        return p + 1;
-      }
-      return p;
-
-    case Lex::kQuotedCR:  // an unterminated literal ends with its line
-      lex_ = Lex::kCode;
-      if (c == '\n') {
-        LineEnd("\r\n", 2, false, out);
-        return p + 1;
-      }
-      LineEnd("\r", 1, false, out);
-      return p;
-
-    case Lex::kRawDelim:
-      if (c == '(') {
-        out.Put('(');
-        lex_ = Lex::kRawBody;
-        raw_match_ = -1;
-        return p + 1;
-      }
-      if (c > ' ' && c < 0x7F && c != ')' && c != '\\' && c != '"' && delim_len_ < sizeof(delim_)) {
-        out.Put(static_cast<char>(c));
-        delim_[delim_len_++] = static_cast<char>(c);
-        return p + 1;
-      }
-      // Not a raw string after all: an ordinary string that began at the quote.
-      lex_ = Lex::kQuoted;
-      quote_ = '"';
-      return p;
-
-    case Lex::kRawBody:
-      return RawBodyRun(p, end, out);
+// A '/' in code: a line comment, a block comment, or a '/' of its own.
+const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (Lacks(q, end, 2)) return q;
+  const int next = q + 1 < end ? q[1] : -1;
+  if (next == '/') {
+    StartLineComment(Offset(q));
+    return LineComment(q + 2, end, out);
   }
-  return p + 1;
+  if (next == '*') {
+    OpenBlockComment(q + 2, out);
+    return BlockComment(q + 2, end, out);
+  }
+  CodeBytes(q, 1, out);
+  return q + 1;
 }
 
-// ---------------------------------------------------------------------------
-// Block comments.
-
-// A block comment also ends at a '*' and a '/' with line splices between them. This
-// looks backwards from `at` over the bytes from `from` on, the bytes before `from`
-// having ended as `carried` says. The byte at `at` is no LF, so a CR right before it
-// is a line end of its own.
-bool TextCleaner::StarThenSplices(const Byte* from, const Byte* at, StarEnd carried) {
-  const Byte* k = at;
-  for (;;) {
-    if (k == from) return carried == StarEnd::kStar || carried == StarEnd::kStarBackslashCR;
-    if (k[-1] == '*') return true;
-    if (k[-1] == '\r') {
-      if (k - 1 == from) return carried == StarEnd::kStarBackslash;
-      if (k[-2] != '\\') return false;
-      k -= 2;
-      continue;
-    }
-    if (k[-1] != '\n') return false;
-    if (k - 1 == from) return carried == StarEnd::kStarBackslash || carried == StarEnd::kStarBackslashCR;
-    if (k[-2] == '\\') {
-      k -= 2;
-      continue;
-    }
-    if (k[-2] != '\r') return false;
-    if (k - 2 == from) return carried == StarEnd::kStarBackslash;
-    if (k[-3] != '\\') return false;
-    k -= 3;
+// A backslash that is a stop: a line splice leaves the word as it was, any other
+// backslash ends it.
+const TextCleaner::Byte* TextCleaner::Backslash(const Byte* q, const Byte* end, OutBuffer& out) {
+  const int n = SpliceLength(q, end);
+  if (n < 0) return q;
+  CodeBytes(q, 1, out);
+  if (n == 0) {
+    word_ = Word::kNone;
+    return q + 1;
   }
+  LineEnd(q + 1, static_cast<std::size_t>(n - 1), true, out);
+  return q + n;
 }
 
-// How the block comment bytes [from, end) end, those before `from` having ended as
-// `carried` says.
-TextCleaner::StarEnd TextCleaner::StarTail(const Byte* from, const Byte* end, StarEnd carried) {
-  if (end == from) return carried;
-  if (end[-1] == '\\') return StarThenSplices(from, end - 1, carried) ? StarEnd::kStarBackslash : StarEnd::kOther;
-  if (end[-1] == '\r') {
-    if (end - 1 == from) return carried == StarEnd::kStarBackslash ? StarEnd::kStarBackslashCR : StarEnd::kOther;
-    return end[-2] == '\\' && StarThenSplices(from, end - 2, carried) ? StarEnd::kStarBackslashCR : StarEnd::kOther;
+// A byte from 0x80 on in code: a lead takes the trail behind it, if one follows.
+const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end, OutBuffer& out) {
+  const Byte c = *q;
+  if (!dbcs_->lead[c]) {
+    CodeBytes(q, 1, out);
+    StepWord(c);
+    return q + 1;
   }
-  return StarThenSplices(from, end, carried) ? StarEnd::kStar : StarEnd::kOther;
+  if (Lacks(q, end, 2)) return q;
+  const bool whole = q + 1 < end && dbcs_->trail[q[1]];
+  // Blanks before the character go out first, so that the "#define" state has taken
+  // them in before it steps over the character.
+  BeginToken(Last::kCode, c, out);
+  const Define define = define_;
+  CodeBytes(q, whole ? 2 : 1, out);
+  // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
+  // character goes on a name like a letter.
+  last_glue_ = false;
+  last_backslash_ = false;
+  solid_backslash_ = false;
+  last_byte_ = 0x80;
+  if (define != Define::kNone) {
+    static constexpr Byte kLetters[2] = {0x80, 0x80};
+    define_ = define;
+    DefineStep(kLetters, whole ? 2 : 1);
+  }
+  // A double-byte character goes on a word like a letter that is no exponent.
+  if (word_ == Word::kNumberExp) {
+    word_ = Word::kNumber;
+  } else if (word_ != Word::kNumber) {
+    StepWord(0x80);
+  }
+  return q + (whole ? 2 : 1);
+}
+
+// A quote in code, with word_ telling what came before it: a digit separator inside
+// a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
+const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (*q == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
+    if (Lacks(q, end, 2)) return q;
+    if (q + 1 < end && IsIdentByte(q[1])) {
+      CodeBytes(q, 1, out);
+      run_start_ = q + 1;  // the number goes on
+      return q + 1;
+    }
+    OpenQuote('\'', out);
+    return Quoted(q + 1, end, out);
+  }
+  if (*q == '"' && RawPrefix()) {
+    // The delimiter: up to 16 bytes other than blanks, controls, parentheses,
+    // backslash and quote, then '('.
+    const Byte* d = q + 1;
+    while (d < end && d - (q + 1) < static_cast<std::ptrdiff_t>(sizeof(delim_)) && *d > ' ' && *d < 0x7F &&
+           *d != '(' && *d != ')' && *d != '\\' && *d != '"')
+      ++d;
+    if (d == end && !at_end_) return q;
+    if (d < end && *d == '(') {
+      OpenQuote('"', out);
+      delim_len_ = static_cast<std::uint8_t>(d - (q + 1));
+      std::memcpy(delim_, q + 1, delim_len_);
+      out.Write(reinterpret_cast<const char*>(q + 1), static_cast<std::size_t>(d + 1 - (q + 1)));
+      lex_ = Lex::kRawBody;
+      return RawBody(d + 1, end, out);
+    }
+    // Not a raw string after all: an ordinary string that begins at the quote.
+  }
+  OpenQuote(*q, out);
+  return Quoted(q + 1, end, out);
 }
 
 // ---------------------------------------------------------------------------
 // Line comments.
 
+void TextCleaner::StartLineComment(std::uint64_t slash_at) {
+  lex_ = Lex::kLine;
+  line_from_ = slash_at;
+  line_pending_spaces_ = pending_spaces_;
+  line_changed_ = changed_;
+  line_keep_ = solid_backslash_;
+  line_tail_ = CommentTail::kOther;
+  RemovedLineComment();
+}
+
+// Whether the backslash at `at` is a character of its own rather than the trail of a
+// double-byte character; `from` is a character boundary.
 bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
   if (dbcs_ == nullptr) return true;
   const Byte* p = from;
@@ -846,37 +726,37 @@ TextCleaner::CommentTail TextCleaner::LineTail(const Byte* from, const Byte* at)
   return blanks ? CommentTail::kBackslashBlanks : CommentTail::kBackslash;
 }
 
-// Leaves lex_ and line_tail_ as the bytes [from, end) of a comment line, which hold
-// no line end, leave them: a lead or a backslash at the end may still matter.
-void TextCleaner::SettleLineTail(const Byte* from, const Byte* end) {
-  lex_ = Lex::kLine;
-  if (from == end) return;
-  if (dbcs_ != nullptr) {
-    const Byte* p = from;
-    while (p < end) {
-      if (dbcs_->lead[*p]) {
-        if (p + 1 == end) {
-          lex_ = Lex::kLineLead;
-          line_tail_ = CommentTail::kOther;
-          return;
-        }
-        p += dbcs_->trail[p[1]] ? 2 : 1;
-      } else {
-        ++p;
+// From behind the "//" (or where the last buffer left it) to its line end: a
+// backslash right before the line end splices the next line on.
+const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end, OutBuffer& out) {
+  const Byte* from = p;  // a character boundary
+  for (;;) {
+    const Byte* q = line_end_scan_->Find<kLineStops>(p, end);
+    if (q == end) {
+      // A lead byte last waits for its trail, to keep `from` on a character boundary.
+      if (dbcs_ != nullptr && !at_end_) {
+        const Byte* c = from;
+        while (c < end && !(dbcs_->lead[*c] && c + 1 == end)) c += dbcs_->lead[*c] && dbcs_->trail[c[1]] ? 2 : 1;
+        q = c;
       }
+      line_tail_ = LineTail(from, q);
+      return q;
     }
+    const CommentTail tail = LineTail(from, q);
+    const int n = LineEndLength(q, end);
+    if (n < 0) {
+      line_tail_ = tail;
+      return q;
+    }
+    if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
+      line_tail_ = CommentTail::kOther;
+      p = from = q + n;
+      continue;
+    }
+    if (!SettleLineComment(q, tail, out)) return end;
+    EndLineComment(q, n, out);
+    return q + n;
   }
-  line_tail_ = LineTail(from, end);
-}
-
-void TextCleaner::StartLineComment(std::uint64_t slash_at) {
-  lex_ = Lex::kLine;
-  line_from_ = slash_at;
-  line_pending_spaces_ = pending_spaces_;
-  line_changed_ = changed_;
-  line_keep_ = solid_backslash_;
-  line_tail_ = CommentTail::kOther;
-  RemovedLineComment();
 }
 
 bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out) {
@@ -886,14 +766,14 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   if (!line_keep_ && !line_soft_splice_) return true;
   pending_spaces_ = line_pending_spaces_;
   changed_ = line_changed_;
-  if (line_from_ >= consumed_) {
-    const Byte* from = feed_begin_ + (line_from_ - consumed_);
+  if (line_from_ >= base_) {
+    const Byte* from = feed_begin_ + (line_from_ - base_);
     KeptBytes(from, static_cast<std::size_t>(at - from), out);
     return true;
   }
   // Its start went by with an earlier buffer: it is written when the text is read
   // again from there, and until then nothing more is.
-  kept_to_ = consumed_ + static_cast<std::uint64_t>(at - feed_begin_);
+  kept_to_ = Offset(at);
   lex_ = Lex::kSkip;
   return false;
 }
@@ -905,104 +785,85 @@ void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
   define_ = Define::kNone;
 }
 
-const TextCleaner::Byte* TextCleaner::KeptLineRun(const Byte* p, const Byte* end, OutBuffer& out) {
-  const std::uint64_t at = consumed_ + static_cast<std::uint64_t>(p - feed_begin_);
-  const std::uint64_t left = kept_to_ - at;
-  const std::size_t n = left < static_cast<std::uint64_t>(end - p) ? static_cast<std::size_t>(left)
-                                                                    : static_cast<std::size_t>(end - p);
-  if (n > 0) KeptBytes(p, n, out);
-  if (n == left) lex_ = Lex::kKeptLineEnd;
-  return p + n;
+// A kept line comment whose start went by, read again: its bytes up to kept_to_ as
+// they stand, then its line end.
+const TextCleaner::Byte* TextCleaner::KeptLine(const Byte* p, const Byte* end, OutBuffer& out) {
+  const std::uint64_t left = kept_to_ - Offset(p);
+  if (left >= static_cast<std::uint64_t>(end - p)) {
+    KeptBytes(p, static_cast<std::size_t>(end - p), out);
+    return end;
+  }
+  const Byte* q = p + left;
+  if (q > p) KeptBytes(p, static_cast<std::size_t>(left), out);
+  const int n = LineEndLength(q, end);
+  if (n < 0) return q;
+  EndLineComment(q, n, out);
+  return q + n;
 }
 
-void TextCleaner::EndLineComment(const char* line_end, std::size_t n, OutBuffer& out) {
+void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
   lex_ = Lex::kCode;
   word_ = Word::kNone;
-  LineEnd(line_end, n, line_soft_splice_, out);
+  LineEnd(line_end, static_cast<std::size_t>(n), line_soft_splice_, out);
   line_soft_splice_ = false;
 }
 
-const TextCleaner::Byte* TextCleaner::LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out) {
-  // States left open by the previous buffer first.
-  switch (lex_) {
-    case Lex::kLineLead:
-      lex_ = Lex::kLine;
-      line_tail_ = CommentTail::kOther;
-      return dbcs_->trail[*p] ? p + 1 : p;
-    case Lex::kLineBackslashCR:  // a splice; an LF here belongs to it
-      lex_ = Lex::kLine;
-      line_tail_ = CommentTail::kOther;
-      return *p == '\n' ? p + 1 : p;
-    case Lex::kLineCR:
-      if (*p == '\n') {
-        EndLineComment("\r\n", 2, out);
-        return p + 1;
-      }
-      EndLineComment("\r", 1, out);
-      return p;
-    default:
-      break;
-  }
-  const Byte* from = p;  // a character boundary
-  for (;;) {
-    const Byte* q = line_end_scan_->Find<kLineStops>(p, end);
-    if (q == end) {
-      SettleLineTail(from, end);
-      return end;
-    }
-    const CommentTail tail = LineTail(from, q);
-    if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
-      line_tail_ = CommentTail::kOther;
-      if (*q == '\r') {
-        if (q + 1 == end) {
-          lex_ = Lex::kLineBackslashCR;
-          return end;
-        }
-        if (q[1] == '\n') ++q;
-      }
-      p = from = q + 1;
-      if (p == end) return end;
-      continue;
-    }
-    if (!SettleLineComment(q, tail, out)) return end;
-    if (*q == '\r') {
-      if (q + 1 == end) {
-        lex_ = Lex::kLineCR;
-        return end;
-      }
-      if (q[1] == '\n') {
-        EndLineComment("\r\n", 2, out);
-        return q + 2;
-      }
-    }
-    EndLineComment(reinterpret_cast<const char*>(q), 1, out);
-    return q + 1;
+// ---------------------------------------------------------------------------
+// Block comments.
+
+void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
+  lex_ = Lex::kBlock;
+  star_ = StarEnd::kOther;
+  // Removed behind a backslash, it would leave the backslash before a line end.
+  keep_comment_ = !block_ || solid_backslash_;
+  if (keep_comment_) {
+    CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
+  } else {
+    at_comment_ = {last_, last_glue_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
+    comment_body_ = Offset(body);
   }
 }
 
-const TextCleaner::Byte* TextCleaner::BlockCommentRun(const Byte* p, const Byte* end, OutBuffer& out) {
-  const Byte* const from = p;
-  if (!keep_comment_) {
-    for (;;) {
-      const Byte* slash = static_cast<const Byte*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
-      if (slash == nullptr) {
-        star_ = StarTail(from, end, star_);
-        return end;
-      }
-      if (StarThenSplices(from, slash, star_)) {
-        lex_ = Lex::kCode;
-        word_ = Word::kNone;
-        RemovedBlockComment();
-        return slash + 1;
-      }
-      p = slash + 1;
-      if (p == end) {
-        star_ = StarEnd::kOther;
-        return end;
-      }
+const TextCleaner::Byte* TextCleaner::BlockComment(const Byte* p, const Byte* end, OutBuffer& out) {
+  return keep_comment_ ? (this->*kept_comment_run_)(p, end, out) : RemovedComment(p, end);
+}
+
+// Whether a '/' at `at` closes the comment: the bytes before it, back to `from`, are
+// a '*' and any number of whole line splices ("\\\n", "\\\r\n", "\\\r"), or only
+// splices with star_ saying that the bytes before `from` end so. No splice spans `from`.
+bool TextCleaner::ClosesAfterStar(const Byte* from, const Byte* at) const {
+  const Byte* k = at;
+  while (k > from) {
+    if (k[-1] == '*') return true;
+    if (k - from >= 2 && k[-2] == '\\' && (k[-1] == '\n' || k[-1] == '\r')) {
+      k -= 2;
+    } else if (k - from >= 3 && k[-3] == '\\' && k[-2] == '\r' && k[-1] == '\n') {
+      k -= 3;
+    } else {
+      return false;
     }
   }
-  return (this->*kept_comment_run_)(p, end, out);
+  return star_ == StarEnd::kStar;
+}
+
+// A removed comment: only its end matters, a '/' after a '*'.
+const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end) {
+  const Byte* const from = p;
+  for (;;) {
+    const Byte* slash = static_cast<const Byte*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
+    if (slash == nullptr) {
+      const Byte* stop = BeforeOpenSplice(from, end);
+      star_ = ClosesAfterStar(from, stop) ? StarEnd::kStar : StarEnd::kOther;
+      return stop;
+    }
+    if (ClosesAfterStar(from, slash)) {
+      lex_ = Lex::kCode;
+      word_ = Word::kNone;
+      RemovedBlockComment();
+      return slash + 1;
+    }
+    p = slash + 1;
+  }
 }
 
 // A kept comment: its text goes through the whitespace rules like code.
@@ -1012,17 +873,26 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
   StopScanner::BlockFinder<N> finder(*comment_scan_);
   for (;;) {
     const Byte* q = NextStop(finder, p, end);
-    if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     if (q == end) {
-      star_ = StarTail(from, end, star_);
-      return end;
+      q = BeforeOpenSplice(p, end);
+      if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+      star_ = ClosesAfterStar(from, q) ? StarEnd::kStar : StarEnd::kOther;
+      return q;
     }
+    if (*q == '\r' && LineEndLength(q, end) < 0) {
+      // A CR last: whether an LF belongs to it is yet to come, and so is where a
+      // splice through it ends, so a backslash before it waits with it.
+      if (q > p && q[-1] == '\\') --q;
+      if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+      star_ = ClosesAfterStar(from, q) ? StarEnd::kStar : StarEnd::kOther;
+      return q;
+    }
+    if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
     const Byte c = *q;
-    const bool after_star = StarThenSplices(from, q, star_);
     switch (c) {
       case '/':
         CodeBytes(q, 1, out);
-        if (after_star) {
+        if (ClosesAfterStar(from, q)) {
           lex_ = Lex::kCode;
           word_ = Word::kNone;
           return q + 1;
@@ -1039,12 +909,12 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         break;
       }
       case '\r':
-        star_ = StarTail(from, q + 1, star_);
-        lex_ = Lex::kBlockCR;
-        return q + 1;
-      case '\n':
-        LineEnd("\n", 1, SplicedHere(), out);
+      case '\n': {
+        const int n = LineEndLength(q, end);
+        LineEnd(q, static_cast<std::size_t>(n), SplicedHere(), out);
+        q += n - 1;
         break;
+      }
       case ',':
         BeginToken(Last::kComma, ',', out);
         out.Put(',');
@@ -1053,115 +923,91 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         break;
     }
     p = q + 1;
-    if (p == end) {
-      star_ = StarTail(from, end, star_);
-      return end;
-    }
   }
 }
 
 // ---------------------------------------------------------------------------
 // Literals.
 
-const TextCleaner::Byte* TextCleaner::QuotedRun(const Byte* p, const Byte* end, OutBuffer& out) {
+// From behind the opening quote (or where the last buffer left it) to the closing
+// quote or the line end, which ends an unterminated literal too. An escape takes the
+// byte behind it, with a CR its LF, with a lead its trail; so does a lead outside one.
+const TextCleaner::Byte* TextCleaner::Quoted(const Byte* p, const Byte* end, OutBuffer& out) {
   const StopScanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
-  const Byte* q = scan->Find<kQuotedStops>(p, end);
-  if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
-  if (q == end) return q;
-  const Byte c = *q;
-  switch (c) {
-    case '\\':
-      out.Put('\\');
-      lex_ = Lex::kQuotedEsc;
-      break;
-    case '\n':  // an unterminated literal ends with its line
-      lex_ = Lex::kCode;
-      LineEnd("\n", 1, false, out);
-      break;
-    case '\r':
-      lex_ = Lex::kQuotedCR;
-      break;
-    default:
-      if (c == quote_) {
-        out.Put(static_cast<char>(c));
-        lex_ = Lex::kCode;
-        word_ = Word::kNone;
-      } else {  // from 0x80 on, in a double-byte code page
-        out.Put(static_cast<char>(c));
-        if (dbcs_->lead[c]) lex_ = Lex::kQuotedLead;
-      }
-      break;
-  }
-  return q + 1;
-}
-
-const TextCleaner::Byte* TextCleaner::RawBodyRun(const Byte* p, const Byte* end, OutBuffer& out) {
-  const Byte* const from = p;
-  while (p < end) {
-    if (raw_match_ < 0) {
-      const Byte* paren = static_cast<const Byte*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
-      if (paren == nullptr) {
-        p = end;
-        break;
-      }
-      raw_match_ = 0;
-      p = paren + 1;
-      continue;
-    }
-    const Byte c = *p++;
-    if (raw_match_ == delim_len_ && c == '"') {
-      out.Write(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
+  for (;;) {
+    const Byte* q = scan->Find<kQuotedStops>(p, end);
+    if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+    if (q == end) return q;
+    const Byte c = *q;
+    std::size_t n = 1;
+    if (c == quote_) {
+      out.Put(static_cast<char>(c));
       lex_ = Lex::kCode;
       word_ = Word::kNone;
-      raw_match_ = -1;
-      return p;
+      return q + 1;
     }
-    if (raw_match_ < delim_len_ && c == static_cast<Byte>(delim_[raw_match_])) {
-      ++raw_match_;
-    } else {
-      raw_match_ = c == ')' ? 0 : -1;
+    if (c == '\r' || c == '\n') {
+      const int k = LineEndLength(q, end);
+      if (k < 0) return q;
+      lex_ = Lex::kCode;
+      LineEnd(q, static_cast<std::size_t>(k), false, out);
+      return q + k;
     }
+    if (c == '\\') {
+      if (Lacks(q, end, 2)) return q;
+      if (q + 1 < end) {
+        const Byte e = q[1];
+        n = 2;
+        if (e == '\r' || (dbcs_ != nullptr && dbcs_->lead[e])) {
+          if (Lacks(q, end, 3)) return q;
+          if (q + 2 < end && (e == '\r' ? q[2] == '\n' : dbcs_->trail[q[2]])) n = 3;
+        }
+      }
+    } else if (dbcs_->lead[c]) {  // from 0x80 on, in a double-byte code page
+      if (Lacks(q, end, 2)) return q;
+      if (q + 1 < end && dbcs_->trail[q[1]]) n = 2;
+    }
+    out.Write(reinterpret_cast<const char*>(q), n);
+    p = q + n;
   }
-  out.Write(reinterpret_cast<const char*>(from), static_cast<std::size_t>(p - from));
-  return p;
+}
+
+// From behind the '(' (or where the last buffer left it) to the ')' that the
+// delimiter and a quote follow.
+const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, OutBuffer& out) {
+  const Byte* const from = p;
+  const std::size_t closing = delim_len_ + 2u;
+  for (;;) {
+    const Byte* paren = static_cast<const Byte*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
+    if (paren == nullptr || static_cast<std::size_t>(end - paren) < closing) {
+      const Byte* stop = paren != nullptr && !at_end_ ? paren : end;
+      out.Write(reinterpret_cast<const char*>(from), static_cast<std::size_t>(stop - from));
+      return stop;
+    }
+    if (std::memcmp(paren + 1, delim_, delim_len_) == 0 && paren[closing - 1] == '"') {
+      out.Write(reinterpret_cast<const char*>(from), static_cast<std::size_t>(paren + closing - from));
+      lex_ = Lex::kCode;
+      word_ = Word::kNone;
+      return paren + closing;
+    }
+    p = paren + 1;
+  }
 }
 
 // ---------------------------------------------------------------------------
 
 bool TextCleaner::Finish(OutBuffer& out) {
+  // The text ends: what waited for bytes to look at is read with none behind it.
+  at_end_ = true;
+  Run(stage_, stage_, stage_ + staged_, total_ - staged_, out);
+  at_end_ = false;
+  staged_ = 0;
   switch (lex_) {
-    case Lex::kSlash:
-      CodeBytes(reinterpret_cast<const Byte*>("/"), 1, out);
-      break;
-    case Lex::kCR:
-    case Lex::kQuotedCR:
-      LineEnd("\r", 1, false, out);
-      break;
-    case Lex::kBlockCR:
-      star_ = StarEnd::kOther;
-      LineEnd("\r", 1, SplicedHere(), out);
-      break;
-    case Lex::kLineCR:
-      EndLineComment("\r", 1, out);
-      break;
-    case Lex::kBackslash:
-      CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
-      break;
-    case Lex::kBackslashCR:
-      CodeBytes(reinterpret_cast<const Byte*>("\\"), 1, out);
-      LineEnd("\r", 1, true, out);
-      break;
     case Lex::kSkip:
       // A kept line comment began in an earlier buffer: read again from its "//".
       lex_ = Lex::kKeptLine;
-      replay_from_ = consumed_ = line_from_;
+      Restart(line_from_);
       return false;
-    case Lex::kLead:
-      CodeBytes(&lead_, 1, out);
-      break;
-    case Lex::kQuoteInNumber:
-      OpenQuote('\'', out);
-      break;
     case Lex::kBlock:
       if (!keep_comment_) {
         // An unclosed comment is no comment to remove: give it back as it stands.
@@ -1176,7 +1022,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         keep_comment_ = true;
         star_ = StarEnd::kOther;
-        replay_from_ = consumed_ = comment_body_;
+        Restart(comment_body_);
         return false;
       }
       break;
@@ -1193,15 +1039,13 @@ std::uint64_t TextCleaner::open_comment_from() const {
   switch (lex_) {
     case Lex::kBlock:
       return keep_comment_ ? kNoReplay : comment_body_;
-    case Lex::kSlash:  // the last byte fed, which may open a line comment
-      return consumed_ - 1;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
     case Lex::kLine:
-    case Lex::kLineBackslashCR:
-    case Lex::kLineCR:
-    case Lex::kLineLead:
     case Lex::kSkip:
       return line_from_;
+    case Lex::kCode:
+      // Code waits on a '/' only while it is the last byte fed: it may open one.
+      return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;
     default:
       return kNoReplay;
   }

@@ -38,9 +38,10 @@ class TextCleaner {
 
  private:
   using Byte = unsigned char;
-  // Lexer states; a state names what the bytes seen so far leave open.
+  // What the bytes read so far leave open; each is a construct that may run on
+  // through any number of buffers.
   enum class Lex : std::uint8_t;
-  // What the text before a quote was, to tell literal prefixes and digit separators.
+  // What the code before a quote was, to tell literal prefixes and digit separators.
   enum class Word : std::uint8_t;
   // The kind of the last thing written, for the whitespace rules.
   enum class Last : std::uint8_t;
@@ -55,32 +56,59 @@ class TextCleaner {
     std::uint64_t pending_spaces;
   };
 
-  const Byte* Step(const Byte* p, const Byte* end, OutBuffer& out);
+  // The input side. The most any decision looks ahead, counted from its first byte:
+  // a quote, up to 16 delimiter bytes and the '(' of a raw string.
+  static constexpr std::size_t kLookAhead = 18;
+  // Runs the constructs over [p, end) until the bytes run out or a decision needs
+  // bytes behind `end`; returns where it stopped. `base` is the input offset of `begin`.
+  const Byte* Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base, OutBuffer& out);
+  // Whether fewer than `n` bytes from p are there and more may come: the construct
+  // then stops before p and takes it up again with the next buffer.
+  bool Lacks(const Byte* p, const Byte* end, std::size_t n) const {
+    return static_cast<std::size_t>(end - p) < n && !at_end_;
+  }
+  std::uint64_t Offset(const Byte* p) const { return base_ + static_cast<std::uint64_t>(p - feed_begin_); }
+  // Lengths of what starts at p, or -1 while the bytes to tell are still to come: a
+  // line end at a CR or LF, a line splice at a backslash (0: none).
+  int LineEndLength(const Byte* p, const Byte* end) const;
+  int SpliceLength(const Byte* p, const Byte* end) const;
+  // `end`, or where a backslash (and CR) at the end of [from, end) begins while its
+  // line end may yet come.
+  const Byte* BeforeOpenSplice(const Byte* from, const Byte* end) const;
+  void Restart(std::uint64_t offset);
+
+  // One helper per construct; each reads from p to the construct's end or to the
+  // end of the bytes, and returns where it stopped.
   const Byte* CodeRun(const Byte* p, const Byte* end, OutBuffer& out);
   template <int N>
   const Byte* CodeRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*code_run_)(const Byte*, const Byte*, OutBuffer&);
+  const Byte* Slash(const Byte* q, const Byte* end, OutBuffer& out);
+  const Byte* Backslash(const Byte* q, const Byte* end, OutBuffer& out);
+  const Byte* LeadInCode(const Byte* q, const Byte* end, OutBuffer& out);
+  const Byte* Quote(const Byte* q, const Byte* end, OutBuffer& out);
+  const Byte* LineComment(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
+  void OpenBlockComment(const Byte* body, OutBuffer& out);
+  const Byte* BlockComment(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* RemovedComment(const Byte* p, const Byte* end);
   template <int N>
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
-  const Byte* LineCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
-  static bool StarThenSplices(const Byte* from, const Byte* at, StarEnd carried);
-  static StarEnd StarTail(const Byte* from, const Byte* end, StarEnd carried);
-  const Byte* BlockCommentRun(const Byte* p, const Byte* end, OutBuffer& out);
-  const Byte* QuotedRun(const Byte* p, const Byte* end, OutBuffer& out);
-  const Byte* RawBodyRun(const Byte* p, const Byte* end, OutBuffer& out);
+  bool ClosesAfterStar(const Byte* from, const Byte* at) const;
+  const Byte* Quoted(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* RawBody(const Byte* p, const Byte* end, OutBuffer& out);
+
   void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
   void OpenQuote(Byte quote, OutBuffer& out);
   void StartLineComment(std::uint64_t slash_at);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
   bool SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out);
-  void EndLineComment(const char* line_end, std::size_t n, OutBuffer& out);
-  const Byte* KeptLineRun(const Byte* p, const Byte* end, OutBuffer& out);
+  void EndLineComment(const Byte* line_end, int n, OutBuffer& out);
   void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out);
   bool RealBackslash(const Byte* from, const Byte* at) const;
   CommentTail LineTail(const Byte* from, const Byte* at) const;
-  void SettleLineTail(const Byte* from, const Byte* end);
   void UpdateWord(const Byte* from, const Byte* to);
   void StepWord(Byte c);
   bool RawPrefix() const;
@@ -90,7 +118,7 @@ class TextCleaner {
   // `first` is the first byte of the token, or '\n' for a line end.
   void BeginToken(Last kind, Byte first, OutBuffer& out);
   void DefineStep(const Byte* p, std::size_t n);
-  void LineEnd(const char* bytes, std::size_t n, bool splice, OutBuffer& out);
+  void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
   // Whether a line end written now follows a backslash directly: a splice, which a
   // kept comment keeps like code does, so no rule can join a '*' to a '/' across it.
   bool SplicedHere() const;
@@ -109,8 +137,15 @@ class TextCleaner {
   const StopScanner* line_end_scan_;
 
   bool changed_ = false;
-  std::uint64_t consumed_ = 0;  // bytes fed before the current buffer
+  // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
+  // the last one with the first bytes of the next behind them.
   const Byte* feed_begin_ = nullptr;
+  std::uint64_t base_ = 0;   // input offset of feed_begin_[0]
+  std::uint64_t total_ = 0;  // input offset behind the last byte fed
+  bool at_end_ = false;      // no byte follows the buffer being read
+  std::size_t staged_ = 0;
+  Byte stage_[2 * kLookAhead];
+
   std::uint64_t replay_from_ = 0;
   bool keep_comment_ = false;   // the open block comment stays in the output
   OutState at_comment_{};       // output state where the open block comment began
@@ -129,14 +164,11 @@ class TextCleaner {
 
   // Lexer.
   Lex lex_;
-  Byte lead_ = 0;   // a double-byte lead waiting for its trail
   Byte quote_ = 0;  // '"' or '\'' inside a string or character literal
-  StarEnd star_{};  // how a block comment's bytes so far end, for a closing '/'
+  StarEnd star_{};  // whether a block comment's bytes so far end in a '*' and splices
   char delim_[16];  // raw string delimiter
   std::uint8_t delim_len_ = 0;
-  int raw_match_ = -1;  // delimiter bytes matched after ')' in a raw string body; -1: none
   Word word_;
-  Word word_saved_;  // the word a splice interrupts
   std::uint8_t ident_len_ = 0;  // capped at 4
   Byte ident_[3] = {};
   const Byte* run_start_ = nullptr;  // code bytes since here are not yet in word_
