@@ -46,7 +46,8 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
   }
   if (CleanInChunks(once, options, dbcs, once.size() + 1) != once)
     return "a second cleaning changes \"" + Shown(once) + "\"";
-  const std::vector<Token> before = Tokenizer(text, dbcs).Run(), after = Tokenizer(once, dbcs).Run();
+  Tokenizer read_before(text, dbcs), read_after(once, dbcs);
+  const std::vector<Token> before = read_before.Run(), after = read_after.Run();
   for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
     const Token none{"(none)", -2};
     const Token& b = i < before.size() ? before[i] : none;
@@ -55,6 +56,20 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
       return "token " + std::to_string(i) + ": \"" + Shown(b.text) + "\" in directive " +
              std::to_string(b.directive) + " became \"" + Shown(a.text) + "\" in directive " +
              std::to_string(a.directive) + "; cleaned text \"" + Shown(once) + "\"";
+    }
+  }
+  if (options.m_bKeepLines) {
+    // Kept lines: the same number of lines, and every token on the line it was on. A
+    // token spanning lines (through splices, or a raw string) counts on its first line.
+    const std::vector<std::size_t> ends = {text.size()}, once_ends = {once.size()};
+    if (LinesOf(text, ends) != LinesOf(once, once_ends))
+      return "the line count changed: \"" + Shown(once) + "\"";
+    const std::vector<int> lines = LinesOf(text, read_before.starts()), now = LinesOf(once, read_after.starts());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] != now[i]) {
+        return "token " + std::to_string(i) + " \"" + Shown(before[i].text) + "\" moved from line " +
+               std::to_string(lines[i]) + " to " + std::to_string(now[i]) + "; cleaned text \"" + Shown(once) + "\"";
+      }
     }
   }
   return {};

@@ -18,6 +18,8 @@ enum class TextCleaner::Lex : std::uint8_t {
   kBlock,     // inside a /* comment
   kQuoted,    // inside a string or character literal
   kRawBody,   // inside a raw string, behind its '('
+  kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
+  kReplayedLines,  // a removed comment read again: only its line ends go out
 };
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
@@ -108,6 +110,9 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     : block_(options.m_bBlockComments != 0),
       blank_(options.m_bBlankLines != 0),
       extra_(options.m_bExtraSpaces != 0),
+      license_(options.m_bKeepLicense != 0),
+      lines_(options.m_bKeepLines != 0),
+      drop_empty_(blank_ && !lines_),
       spaces_pending_(blank_ || extra_),
       dbcs_(dbcs),
       lex_(Lex::kCode),
@@ -208,7 +213,9 @@ const TextCleaner::Byte* TextCleaner::Run(const Byte* begin, const Byte* p, cons
     switch (lex_) {
       case Lex::kCode: q = CodeRun(p, end, out); break;
       case Lex::kLine: q = LineComment(p, end, out); break;
-      case Lex::kSkip: q = end; break;
+      case Lex::kSkip:
+      case Lex::kSkipLines: q = end; break;
+      case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
       case Lex::kQuoted: q = Quoted(p, end, out); break;
@@ -362,7 +369,7 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
 [[gnu::always_inline]] inline void TextCleaner::LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out) {
   gap_ = false;
   if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, '\n', out);
-  const bool drop = !splice && blank_ && !line_content_ && any_line_end_;
+  const bool drop = !splice && drop_empty_ && !line_content_ && any_line_end_;
   if (!drop) {
     // A CR that ends a line and an LF behind it, with the bytes between them
     // removed, would become one line end.
@@ -595,13 +602,18 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (Lacks(q, end, 2)) return q;
+  if (Lacks(q, end, license_ ? 3 : 2)) return q;
   const int next = q + 1 < end ? q[1] : -1;
+  // "//!" and "/*!" mark comments that must stay.
+  const bool bang = license_ && q + 2 < end && q[2] == '!';
   if (next == '/') {
     StartLineComment(Offset(q));
+    line_keep_ |= bang;
+    line_verbatim_ = bang;
     return LineComment(q + 2, end, out);
   }
   if (next == '*') {
+    verbatim_ = bang;
     OpenBlockComment(q + 2, out);
     return BlockComment(q + 2, end, out);
   }
@@ -703,6 +715,7 @@ void TextCleaner::StartLineComment(std::uint64_t slash_at) {
   line_changed_ = changed_;
   line_keep_ = solid_backslash_;
   line_tail_ = CommentTail::kOther;
+  line_spliced_ = false;
   RemovedLineComment();
 }
 
@@ -750,6 +763,7 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
     }
     if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
       line_tail_ = CommentTail::kOther;
+      line_spliced_ = true;
       p = from = q + n;
       continue;
     }
@@ -763,7 +777,10 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   // A backslash and blanks before the line end splice the lines to GCC and Clang,
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
   line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
-  if (!line_keep_ && !line_soft_splice_) return true;
+  if (!line_keep_ && !line_soft_splice_) {
+    if (!lines_ || !line_spliced_) return true;
+    return LeaveLineEnds(line_from_ + 2, at, true, out);
+  }
   pending_spaces_ = line_pending_spaces_;
   changed_ = line_changed_;
   if (line_from_ >= base_) {
@@ -815,8 +832,11 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
-  keep_comment_ = !block_ || solid_backslash_;
-  if (keep_comment_) {
+  keep_comment_ = !block_ || solid_backslash_ || verbatim_;
+  comment_lines_ = false;
+  if (verbatim_) {
+    KeptBytes(body - 2, 2, out);
+  } else if (keep_comment_) {
     CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
   } else {
     at_comment_ = {last_, last_glue_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
@@ -825,7 +845,8 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
 }
 
 const TextCleaner::Byte* TextCleaner::BlockComment(const Byte* p, const Byte* end, OutBuffer& out) {
-  return keep_comment_ ? (this->*kept_comment_run_)(p, end, out) : RemovedComment(p, end);
+  if (!keep_comment_) return RemovedComment(p, end, out);
+  return verbatim_ ? VerbatimComment(p, end, out) : (this->*kept_comment_run_)(p, end, out);
 }
 
 // Whether a '/' at `at` closes the comment: the bytes before it, back to `from`, are
@@ -846,24 +867,127 @@ bool TextCleaner::ClosesAfterStar(const Byte* from, const Byte* at) const {
   return star_ == StarEnd::kStar;
 }
 
-// A removed comment: only its end matters, a '/' after a '*'.
-const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end) {
+const TextCleaner::Byte* TextCleaner::CommentEnd(const Byte* p, const Byte* end, bool& closed) {
   const Byte* const from = p;
   for (;;) {
     const Byte* slash = static_cast<const Byte*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
     if (slash == nullptr) {
       const Byte* stop = BeforeOpenSplice(from, end);
       star_ = ClosesAfterStar(from, stop) ? StarEnd::kStar : StarEnd::kOther;
+      closed = false;
       return stop;
     }
     if (ClosesAfterStar(from, slash)) {
-      lex_ = Lex::kCode;
-      word_ = Word::kNone;
-      RemovedBlockComment();
+      closed = true;
       return slash + 1;
     }
     p = slash + 1;
   }
+}
+
+// A removed comment: only its end matters, a '/' after a '*', and with kept lines
+// whether a line end came.
+const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end, OutBuffer& out) {
+  bool closed;
+  const Byte* q = CommentEnd(p, end, closed);
+  if (lines_ && !comment_lines_) {
+    const std::size_t n = static_cast<std::size_t>(q - p);
+    comment_lines_ = std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\r', n) != nullptr;
+  }
+  if (!closed) return q;
+  lex_ = Lex::kCode;
+  word_ = Word::kNone;
+  RemovedBlockComment();
+  if (comment_lines_ && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  return q;
+}
+
+// A comment that stays byte for byte: the whitespace rules stop at its edges.
+const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte* end, OutBuffer& out) {
+  bool closed;
+  const Byte* q = CommentEnd(p, end, closed);
+  if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+  if (closed) {
+    lex_ = Lex::kCode;
+    word_ = Word::kNone;
+    verbatim_ = false;
+  }
+  return q;
+}
+
+// ---------------------------------------------------------------------------
+// Kept lines. A removed comment leaves its line ends behind. Where the logical line
+// had something before the comment, they go out as splices (" \\" and the line end),
+// so that the line goes on as it did: a directive keeps its tokens, and a '#' behind
+// the comment starts none.
+
+bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
+  lines_spliced_ = line_content_;
+  if (from >= base_) {
+    CommentLineEnds(feed_begin_ + (from - base_), to, out);
+    return true;
+  }
+  // The comment began in an earlier buffer: its line ends are written when the text
+  // is read again from there, and until then nothing more is.
+  lines_from_ = from;
+  lines_of_line_comment_ = line_comment;
+  kept_to_ = Offset(to);
+  lex_ = Lex::kSkipLines;
+  return false;
+}
+
+void TextCleaner::CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
+  for (; p < end; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    const int n = p + 1 < end && p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+    CommentLineEnd(p, n, out);
+    p += n - 1;
+  }
+}
+
+void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
+  if (!lines_spliced_) {
+    LineEnd(p, static_cast<std::size_t>(n), false, out);
+    return;
+  }
+  // When no spaces wait, blanks and splices go out inside runs of code that
+  // last_byte_ does not see into: a blank then goes in unless one was written last.
+  const bool spaced = last_ == Last::kSpace;
+  BeginToken(Last::kCode, ' ', out);
+  if (spaces_pending_ ? !kNeverJoins[last_byte_] : !spaced && last_byte_ != ' ') out.Put(' ');
+  out.Put('\\');
+  prev_byte_ = ' ';
+  last_byte_ = '\\';
+  if (define_ != Define::kNone) {
+    const Byte blank = ' ';
+    DefineStep(&blank, 1);
+  }
+  changed_ = true;
+  LineEnd(p, static_cast<std::size_t>(n), true, out);
+}
+
+// A removed comment read again from lines_from_: its line ends up to kept_to_, then
+// for a line comment its own line end.
+const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
+  const std::uint64_t left = kept_to_ - Offset(p);
+  const Byte* const stop = left < static_cast<std::uint64_t>(end - p) ? p + left : end;
+  for (; p < stop; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    const int n = LineEndLength(p, end);
+    if (n < 0) return p;
+    CommentLineEnd(p, n, out);
+    p += n - 1;
+  }
+  if (p == end) return p;
+  if (!lines_of_line_comment_) {
+    lex_ = Lex::kCode;
+    word_ = Word::kNone;
+    return CodeRun(p, end, out);
+  }
+  const int n = LineEndLength(p, end);
+  if (n < 0) return p;
+  EndLineComment(p, n, out);
+  return p + n;
 }
 
 // A kept comment: its text goes through the whitespace rules like code.
@@ -1008,6 +1132,31 @@ bool TextCleaner::Finish(OutBuffer& out) {
       lex_ = Lex::kKeptLine;
       Restart(line_from_);
       return false;
+    case Lex::kSkipLines:
+      lex_ = Lex::kReplayedLines;
+      Restart(lines_from_);
+      return false;
+    case Lex::kLine:
+      // A line comment runs to the end of the text: a "//!" one stays, and a removed
+      // one continued by splices leaves their line ends.
+      if (line_verbatim_) {
+        pending_spaces_ = line_pending_spaces_;
+        changed_ = line_changed_;
+        kept_to_ = total_;
+        lex_ = Lex::kKeptLine;
+        Restart(line_from_);
+        return false;
+      }
+      if (lines_ && line_spliced_) {
+        lines_spliced_ = line_content_;
+        lines_from_ = line_from_ + 2;
+        lines_of_line_comment_ = true;
+        kept_to_ = total_;
+        lex_ = Lex::kReplayedLines;
+        Restart(lines_from_);
+        return false;
+      }
+      break;
     case Lex::kBlock:
       if (!keep_comment_) {
         // An unclosed comment is no comment to remove: give it back as it stands.
@@ -1043,6 +1192,8 @@ std::uint64_t TextCleaner::open_comment_from() const {
     case Lex::kLine:
     case Lex::kSkip:
       return line_from_;
+    case Lex::kSkipLines:
+      return lines_from_;
     case Lex::kCode:
       // Code waits on a '/' only while it is the last byte fed: it may open one.
       return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;

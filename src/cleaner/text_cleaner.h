@@ -91,7 +91,17 @@ class TextCleaner {
   const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
   void OpenBlockComment(const Byte* body, OutBuffer& out);
   const Byte* BlockComment(const Byte* p, const Byte* end, OutBuffer& out);
-  const Byte* RemovedComment(const Byte* p, const Byte* end);
+  const Byte* RemovedComment(const Byte* p, const Byte* end, OutBuffer& out);
+  // Behind the closing '/' of the block comment read from p (closed), or where the
+  // bytes run out short of a splice still open.
+  const Byte* CommentEnd(const Byte* p, const Byte* end, bool& closed);
+  const Byte* VerbatimComment(const Byte* p, const Byte* end, OutBuffer& out);
+  // Kept lines: the line ends of a removed comment, from input offset `from` to `to`,
+  // written now, or (false) when the text is read again from `from`.
+  bool LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out);
+  void CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out);
+  void CommentLineEnd(const Byte* p, int n, OutBuffer& out);
+  const Byte* ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out);
   template <int N>
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
@@ -128,6 +138,8 @@ class TextCleaner {
 
   // Options, fixed for the text.
   bool block_ = false, blank_ = false, extra_ = false;
+  bool license_ = false, lines_ = false;
+  bool drop_empty_ = false;  // empty lines go: blank lines, and line numbers not kept
   bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
   const StopScanner* code_scan_;
@@ -161,6 +173,14 @@ class TextCleaner {
   CommentTail line_tail_{};  // how the bytes of its current line so far end
   bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
   std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
+  bool verbatim_ = false;          // the open block comment stays byte for byte
+  // Kept lines: the removed comment whose line ends are left behind.
+  bool comment_lines_ = false;     // the open removed block comment holds a line end
+  bool line_spliced_ = false;
+  bool line_verbatim_ = false;     // the open line comment is a "//!" one      // the open line comment runs on through a splice
+  bool lines_spliced_ = false;     // its line ends go out as splices, the logical line goes on
+  bool lines_of_line_comment_ = false;
+  std::uint64_t lines_from_ = 0;   // input offset where its line ends are looked for
 
   // Lexer.
   Lex lex_;
