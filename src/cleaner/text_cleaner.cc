@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "cleaner/stop_scanner.h"
@@ -20,6 +21,7 @@ enum class TextCleaner::Lex : std::uint8_t {
   kRawBody,   // inside a raw string, behind its '('
   kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
   kReplayedLines,  // a removed comment read again: only its line ends go out
+  kSkipAll,        // the leading comments are settled: the text is read again from its start
 };
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
@@ -104,6 +106,30 @@ template <int N>
   return q;
 }
 
+// Where the output goes while nothing is to be written.
+class DiscardOut : public OutBuffer {
+ public:
+  DiscardOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
+  void Drain() override { Rewind(); }
+
+ private:
+  char window_[256];
+};
+
+// Words that make a leading comment a licence, in lower case, and which of their
+// bytes begin a character (bit 0: the last byte). The UTF-8 forms are looked for in
+// UTF-8 and single-byte text, the GBK forms in code page 936 text, where the UTF-8
+// bytes of a word would be other characters (and there is no copyright sign).
+struct LicenceWord {
+  const char* bytes;
+  std::uint8_t size;
+  std::uint16_t starts;
+};
+constexpr LicenceWord kAsciiWords[] = {{"copyright", 9, 0x1FF}, {"licen", 5, 0x1F}, {"(c)", 3, 0x7}};
+constexpr LicenceWord kUtf8Words[] = {
+    {"\xC2\xA9", 2, 0x3}, {"\xE7\x89\x88\xE6\x9D\x83", 6, 0x3F}, {"\xE8\xAE\xB8\xE5\x8F\xAF", 6, 0x3F}};
+constexpr LicenceWord kGbkWords[] = {{"\xB0\xE6\xC8\xA8", 4, 0xA}, {"\xD0\xED\xBF\xC9", 4, 0xA}};
+
 }  // namespace
 
 TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
@@ -113,6 +139,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       license_(options.m_bKeepLicense != 0),
       lines_(options.m_bKeepLines != 0),
       drop_empty_(blank_ && !lines_),
+      options_(options),
       spaces_pending_(blank_ || extra_),
       dbcs_(dbcs),
       lex_(Lex::kCode),
@@ -149,7 +176,13 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     return true;
   }();
   (void)built;
-  StopScanner* s = sets[block_][spaces_pending_][extra_][dbcs_ != nullptr];
+  if (license_) {
+    lead_ = Lead::kOpen;
+    lead_region_ = true;
+  }
+  // Block comments, kept licences and kept lines stop at every line end and blank:
+  // whether a line holds code so far must be known there.
+  StopScanner* s = sets[block_ || license_ || lines_][spaces_pending_][extra_][dbcs_ != nullptr];
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -177,6 +210,14 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
 // on in the buffer itself.
 
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
+  if (lead_ == Lead::kOpen) {
+    FeedLeading(data, size, out);
+    return;
+  }
+  FeedBytes(data, size, out);
+}
+
+void TextCleaner::FeedBytes(const char* data, std::size_t size, OutBuffer& out) {
   const Byte* p = reinterpret_cast<const Byte*>(data);
   const Byte* const end = p + size;
   const Byte* q;
@@ -206,21 +247,36 @@ void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
 
 const TextCleaner::Byte* TextCleaner::Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
                                           OutBuffer& out) {
+  return lead_ == Lead::kOpen ? RunAs<true>(begin, p, end, base, out) : RunAs<false>(begin, p, end, base, out);
+}
+
+template <bool kLeading>
+const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
+                                            OutBuffer& out) {
   feed_begin_ = begin;
   base_ = base;
   while (p < end) {
     const Byte* q;
+    [[maybe_unused]] const bool comment = lex_ == Lex::kLine || lex_ == Lex::kBlock;
     switch (lex_) {
       case Lex::kCode: q = CodeRun(p, end, out); break;
       case Lex::kLine: q = LineComment(p, end, out); break;
       case Lex::kSkip:
-      case Lex::kSkipLines: q = end; break;
+      case Lex::kSkipLines:
+      case Lex::kSkipAll: q = end; break;
       case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
       case Lex::kQuoted: q = Quoted(p, end, out); break;
       case Lex::kRawBody: q = RawBody(p, end, out); break;
       default: __builtin_unreachable();
+    }
+    if constexpr (kLeading) {
+      if (comment) MatchLicence(p, q);
+      if (lead_ != Lead::kOpen) {
+        p = end;  // settled: what follows is read again
+        break;
+      }
     }
     if (q == p) break;  // waits for the bytes behind `end`
     p = q;
@@ -254,6 +310,68 @@ const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const B
 void TextCleaner::Restart(std::uint64_t offset) {
   replay_from_ = total_ = offset;
   staged_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Kept licences. The leading comments are read first with nothing written, and
+// looked through for a licence word; at the first line of code (a line that is no
+// directive), or at the end, the text is cleaned again from its start, with them kept
+// byte for byte or not.
+
+void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out) {
+  const bool first = total_ == 0;
+  DiscardOut sink;
+  FeedBytes(data, size, sink);
+  if (lead_ == Lead::kOpen) return;
+  if (first) {
+    Reset(lead_);
+    FeedBytes(data, size, out);
+    return;
+  }
+  lex_ = Lex::kSkipAll;
+  staged_ = 0;
+}
+
+void TextCleaner::Reset(Lead lead) {
+  TextCleaner fresh(options_, dbcs_);
+  fresh.lead_ = lead;
+  fresh.lead_region_ = lead == Lead::kKeep;
+  *this = fresh;
+}
+
+// The first token of a logical line ends the leading comments unless it begins a
+// directive ('#', "%:", or a splice before one).
+void TextCleaner::LeadToken(Byte first) {
+  if (lead_line_) return;
+  lead_line_ = true;
+  if (first != '#' && first != '%' && first != '\\') EndLeadRegion();
+}
+
+void TextCleaner::EndLeadRegion() {
+  lead_region_ = false;
+  if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;
+}
+
+void TextCleaner::MatchLicence(const Byte* p, const Byte* end) {
+  static const DbcsTable* const gbk = DbcsTableFor(936);
+  for (; p < end && !lead_found_; ++p) {
+    Byte c = *p;
+    const bool start = !(lic_after_lead_ && dbcs_->trail[c]);
+    lic_after_lead_ = dbcs_ != nullptr && start && dbcs_->lead[c];
+    if (c >= 'A' && c <= 'Z') c = static_cast<Byte>(c - 'A' + 'a');
+    std::memmove(lic_, lic_ + 1, sizeof(lic_) - 1);
+    lic_[sizeof(lic_) - 1] = c;
+    lic_starts_ = static_cast<std::uint16_t>(((lic_starts_ << 1) | (start ? 1 : 0)) & 0x1FF);
+    auto match = [&](std::span<const LicenceWord> words) {
+      for (const LicenceWord& w : words) {
+        if (std::memcmp(lic_ + sizeof(lic_) - w.size, w.bytes, w.size) == 0 &&
+            (lic_starts_ & ((1u << w.size) - 1)) == w.starts)
+          return true;
+      }
+      return false;
+    };
+    lead_found_ = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -320,6 +438,7 @@ void TextCleaner::FlushSpaces(Last next, Byte first, OutBuffer& out) {
     // A backslash first may be a splice in front of the '#'.
     define_ = first == '#' || first == '%' || first == '\\' ? Define::kLineStart : Define::kNone;
   }
+  if (lead_region_ && !lead_quiet_) LeadToken(first);
   last_ = kind;
   last_glue_ = false;
   last_backslash_ = false;
@@ -396,6 +515,7 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
     any_line_end_ = true;
   }
   line_content_ = false;
+  lead_line_ = false;
   define_ = Define::kNone;
   prev_byte_ = last_byte_;
   last_byte_ = '\n';
@@ -605,7 +725,20 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   if (Lacks(q, end, license_ ? 3 : 2)) return q;
   const int next = q + 1 < end ? q[1] : -1;
   // "//!" and "/*!" mark comments that must stay.
-  const bool bang = license_ && q + 2 < end && q[2] == '!';
+  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || lead_region_);
+  if (lead_ == Lead::kOpen && (next == '/' || next == '*')) {
+    // Leading comments are only read for now: each one whole, by Run.
+    std::memset(lic_, 0, sizeof(lic_));
+    lic_starts_ = 0;
+    lic_after_lead_ = false;
+    verbatim_ = false;
+    if (next == '/') {
+      StartLineComment(Offset(q));
+    } else {
+      OpenBlockComment(q + 2, out);
+    }
+    return q + 2;
+  }
   if (next == '/') {
     StartLineComment(Offset(q));
     line_keep_ |= bang;
@@ -777,6 +910,7 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   // A backslash and blanks before the line end splice the lines to GCC and Clang,
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
   line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
+  if (lead_ == Lead::kOpen) return true;  // nothing is written yet
   if (!line_keep_ && !line_soft_splice_) {
     if (!lines_ || !line_spliced_) return true;
     return LeaveLineEnds(line_from_ + 2, at, true, out);
@@ -796,7 +930,9 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
 }
 
 void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
+  lead_quiet_ = true;
   BeginToken(Last::kCode, p[0], out);
+  lead_quiet_ = false;
   out.Write(reinterpret_cast<const char*>(p), n);
   prev_byte_ = last_byte_ = ' ';  // no token goes on behind a comment
   define_ = Define::kNone;
@@ -832,7 +968,7 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
-  keep_comment_ = !block_ || solid_backslash_ || verbatim_;
+  keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
   comment_lines_ = false;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
@@ -898,7 +1034,7 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   RemovedBlockComment();
-  if (comment_lines_ && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  if (comment_lines_ && lead_ != Lead::kOpen && !LeaveLineEnds(comment_body_, q, false, out)) return end;
   return q;
 }
 
@@ -953,7 +1089,9 @@ void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
   // When no spaces wait, blanks and splices go out inside runs of code that
   // last_byte_ does not see into: a blank then goes in unless one was written last.
   const bool spaced = last_ == Last::kSpace;
+  lead_quiet_ = true;
   BeginToken(Last::kCode, ' ', out);
+  lead_quiet_ = false;
   if (spaces_pending_ ? !kNeverJoins[last_byte_] : !spaced && last_byte_ != ' ') out.Put(' ');
   out.Put('\\');
   prev_byte_ = ' ';
@@ -1121,6 +1259,19 @@ const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, Ou
 // ---------------------------------------------------------------------------
 
 bool TextCleaner::Finish(OutBuffer& out) {
+  if (lead_ == Lead::kOpen) {
+    DiscardOut sink;
+    at_end_ = true;
+    Run(stage_, stage_, stage_ + staged_, total_ - staged_, sink);
+    at_end_ = false;
+    if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;  // ended among them
+    Reset(lead_);
+    return false;
+  }
+  if (lex_ == Lex::kSkipAll) {
+    Reset(lead_);
+    return false;
+  }
   // The text ends: what waited for bytes to look at is read with none behind it.
   at_end_ = true;
   Run(stage_, stage_, stage_ + staged_, total_ - staged_, out);
@@ -1185,7 +1336,10 @@ bool TextCleaner::Finish(OutBuffer& out) {
 }
 
 std::uint64_t TextCleaner::open_comment_from() const {
+  if (lead_ == Lead::kOpen) return 0;
   switch (lex_) {
+    case Lex::kSkipAll:
+      return 0;
     case Lex::kBlock:
       return keep_comment_ ? kNoReplay : comment_body_;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.

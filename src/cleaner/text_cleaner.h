@@ -50,6 +50,9 @@ class TextCleaner {
 
   // Where a "#define NAME" stands, to keep the blank behind the name.
   enum class Define : std::uint8_t;
+  // Kept licences: the comments before the first line of code stay when one of them
+  // names a licence. kOpen: that is still to be read, and nothing is written yet.
+  enum class Lead : std::uint8_t { kOff, kOpen, kKeep, kDrop };
   struct OutState {
     Last last;
     bool last_glue, last_backslash, line_content, any_line_end, gap, changed;
@@ -62,6 +65,17 @@ class TextCleaner {
   // Runs the constructs over [p, end) until the bytes run out or a decision needs
   // bytes behind `end`; returns where it stopped. `base` is the input offset of `begin`.
   const Byte* Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base, OutBuffer& out);
+  template <bool kLeading>
+  const Byte* RunAs(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base, OutBuffer& out);
+  void FeedBytes(const char* data, std::size_t size, OutBuffer& out);
+  // Reads the leading comments with nothing written; once they are settled, the
+  // text is cleaned from its start again, at once when this is its first buffer.
+  void FeedLeading(const char* data, std::size_t size, OutBuffer& out);
+  // Back to the start of the text, with the leading comments settled.
+  void Reset(Lead lead);
+  void LeadToken(Byte first);
+  void EndLeadRegion();
+  void MatchLicence(const Byte* p, const Byte* end);
   // Whether fewer than `n` bytes from p are there and more may come: the construct
   // then stops before p and takes it up again with the next buffer.
   bool Lacks(const Byte* p, const Byte* end, std::size_t n) const {
@@ -140,6 +154,7 @@ class TextCleaner {
   bool block_ = false, blank_ = false, extra_ = false;
   bool license_ = false, lines_ = false;
   bool drop_empty_ = false;  // empty lines go: blank lines, and line numbers not kept
+  CleanOptions options_;
   bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
   const StopScanner* code_scan_;
@@ -181,6 +196,17 @@ class TextCleaner {
   bool lines_spliced_ = false;     // its line ends go out as splices, the logical line goes on
   bool lines_of_line_comment_ = false;
   std::uint64_t lines_from_ = 0;   // input offset where its line ends are looked for
+
+  Lead lead_ = Lead::kOff;
+  bool lead_region_ = false;  // no line of code yet
+  bool lead_line_ = false;    // the logical line has a token other than a kept comment
+  bool lead_quiet_ = false;   // a kept comment is written: it is no token of code
+  bool lead_found_ = false;   // a leading comment names a licence
+  // The last bytes of the comment being read (lower case), and which of them begin a
+  // character (bit 0: the last byte).
+  Byte lic_[9] = {};
+  std::uint16_t lic_starts_ = 0;
+  bool lic_after_lead_ = false;  // the last byte is a lead byte that began a character
 
   // Lexer.
   Lex lex_;
