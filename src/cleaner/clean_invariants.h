@@ -1,5 +1,6 @@
 // For tests and the fuzz target: what must hold for any text. The result is never
-// longer, is the same whatever the chunk size and through CleanText, is stable under
+// longer (with kept lines, at most twice as long, as splices take the place of a
+// removed comment's line ends), is the same whatever the chunk size and through CleanText, is stable under
 // a second cleaning, and keeps the C token stream (comments count as blanks) and the
 // directive lines.
 #pragma once
@@ -38,7 +39,8 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
                                    std::initializer_list<std::size_t> chunks) {
   const DbcsTable* dbcs = DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(codepage);
   const std::string once = CleanInChunks(text, options, dbcs, text.size() + 1);
-  if (once.size() > text.size()) return "the cleaned text is longer: \"" + Shown(once) + "\"";
+  if (once.size() > (options.m_bKeepLines ? 2 * text.size() + 1 : text.size()))
+    return "the cleaned text is longer: \"" + Shown(once) + "\"";
   if (CleanText(text, options, codepage) != once) return "CleanText differs from the streaming cleaner";
   for (std::size_t chunk : chunks) {
     if (CleanInChunks(text, options, dbcs, chunk) != once)
