@@ -1,5 +1,6 @@
 #include "cleaner/text_cleaner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -321,7 +322,11 @@ void TextCleaner::Restart(std::uint64_t offset) {
 void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out) {
   const bool first = total_ == 0;
   DiscardOut sink;
-  FeedBytes(data, size, sink);
+  // In small pieces: once settled, the lexer would read on to the next comment that
+  // stays open, for nothing.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t i = 0; i < size && lead_ == Lead::kOpen; i += kPiece)
+    FeedBytes(data + i, std::min(kPiece, size - i), sink);
   if (lead_ == Lead::kOpen) return;
   if (first) {
     Reset(lead_);
