@@ -314,10 +314,11 @@ void TextCleaner::Restart(std::uint64_t offset) {
 }
 
 // ---------------------------------------------------------------------------
-// Kept licences. The leading comments are read first with nothing written, and
-// looked through for a licence word; at the first line of code (a line that is no
-// directive), or at the end, the text is cleaned again from its start, with them kept
-// byte for byte or not.
+// Kept licences. The leading comments (those before the first line of code, a line
+// that is no directive, and not inside a directive line) are read first with nothing
+// written, and looked through for a licence word; at the first line of code, or at
+// the end, the text is cleaned again from its start, with them kept byte for byte or
+// not.
 
 void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out) {
   const bool first = total_ == 0;
@@ -359,6 +360,7 @@ void TextCleaner::EndLeadRegion() {
 
 void TextCleaner::MatchLicence(const Byte* p, const Byte* end) {
   static const DbcsTable* const gbk = DbcsTableFor(936);
+  if (!lic_read_) return;
   for (; p < end && !lead_found_; ++p) {
     Byte c = *p;
     const bool start = !(lic_after_lead_ && dbcs_->trail[c]);
@@ -730,12 +732,14 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   if (Lacks(q, end, license_ ? 3 : 2)) return q;
   const int next = q + 1 < end ? q[1] : -1;
   // "//!" and "/*!" mark comments that must stay.
-  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || lead_region_);
+  // A comment inside a directive line is no leading comment.
+  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (lead_region_ && !lead_line_));
   if (lead_ == Lead::kOpen && (next == '/' || next == '*')) {
     // Leading comments are only read for now: each one whole, by Run.
     std::memset(lic_, 0, sizeof(lic_));
     lic_starts_ = 0;
     lic_after_lead_ = false;
+    lic_read_ = !lead_line_;
     verbatim_ = false;
     if (next == '/') {
       StartLineComment(Offset(q));

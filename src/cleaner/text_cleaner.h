@@ -207,6 +207,7 @@ class TextCleaner {
   Byte lic_[9] = {};
   std::uint16_t lic_starts_ = 0;
   bool lic_after_lead_ = false;  // the last byte is a lead byte that began a character
+  bool lic_read_ = false;        // the comment being read is a leading one
 
   // Lexer.
   Lex lex_;

@@ -183,6 +183,11 @@ const Case kCases[] = {
     {"licence_in_one_block", "bk", "/*␊ * SPDX-License-Identifier: MIT␊ */␊int a; /* x */␊",
      "/*␊ * SPDX-License-Identifier: MIT␊ */␊int a; ␊"},
     {"licence_after_pragma_once", "k", "#pragma once␊// (C) Acme␊int a;␊", "#pragma once␊// (C) Acme␊int a;␊"},
+    // ... and after an include guard; a comment inside a directive line is no leading one.
+    {"licence_after_include_guard", "k", "#ifndef A_H // guard␊#define A_H␊/* Licensed MIT */␊int a;␊",
+     "#ifndef A_H ␊#define A_H␊/* Licensed MIT */␊int a;␊"},
+    {"licence_words_inside_a_directive_count_not", "k", "#define C 1 // (c)␊// plain␊int a;␊",
+     "#define C 1 ␊␊int a;␊"},
     {"licence_not_first_goes", "k", "int a;␊// Copyright Acme␊", "int a;␊␊"},
     {"plain_first_comment_goes", "k", "// helper functions␊int a;␊", "␊int a;␊"},
     {"all_leading_comments_or_none", "k", "// tools␊/* licence: MIT */␊int a;␊",
