@@ -13,13 +13,16 @@ namespace {
 
 CleanOptions OptionSet(int index) {
   CleanOptions o;
-  o.m_bBlockComments = index == 1 || index == 4;
-  o.m_bBlankLines = index == 2 || index == 4;
-  o.m_bExtraSpaces = index == 3 || index == 4;
+  o.m_bBlockComments = index == 1 || index == 4 || index >= 6;
+  o.m_bBlankLines = index == 2 || index == 4 || index >= 6;
+  o.m_bExtraSpaces = index == 3 || index == 4 || index == 7;
+  o.m_bKeepLicense = index == 5 || index == 7;
+  o.m_bKeepLines = index >= 6;
   return o;
 }
 
-const char* const kSetNames[] = {"default", "block_comments", "blank_lines", "extra_spaces", "all"};
+const char* const kSetNames[] = {"default", "block_comments", "blank_lines", "extra_spaces", "all",
+                                 "keep_license", "keep_lines_block_blank", "all_kept"};
 
 void BM_CleanText(benchmark::State& state) {
   static const std::string text = MakeSourceText(8 << 20);
@@ -28,7 +31,7 @@ void BM_CleanText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetLabel(kSetNames[state.range(0)]);
 }
-BENCHMARK(BM_CleanText)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanText)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // The streaming cleaner as the file rewrite drives it: 1 MiB chunks into one reused
 // output window, so no allocation is measured.
@@ -45,15 +48,18 @@ void BM_TextCleaner(benchmark::State& state) {
   for (auto _ : state) {
     DiscardOut out(window);
     TextCleaner cleaner(options, nullptr);
-    for (std::size_t i = 0; i < text.size(); i += kChunkSize)
-      cleaner.Feed(text.data() + i, std::min(kChunkSize, text.size() - i), out);
-    cleaner.Finish(out);
+    auto feed_from = [&](std::uint64_t from) {
+      for (std::size_t i = static_cast<std::size_t>(from); i < text.size(); i += kChunkSize)
+        cleaner.Feed(text.data() + i, std::min(kChunkSize, text.size() - i), out);
+    };
+    feed_from(0);
+    FinishCleaning(cleaner, out, feed_from);
     benchmark::DoNotOptimize(out.pending());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetLabel(kSetNames[state.range(0)]);
 }
-BENCHMARK(BM_TextCleaner)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextCleaner)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 void BM_NaivePasses(benchmark::State& state) {
   static const std::string text = MakeSourceText(1 << 20);

@@ -21,7 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.m_bExtraSpaces = (control >> 2) & 1;
   static const unsigned kCodepages[] = {936, 950, 932, 1252};
   const unsigned codepage = kCodepages[(control >> 3) & 3];
-  const std::size_t chunk = 1 + (control >> 5);
+  // The top bits pick the chunk size, or with 7 one of the kept-licence and
+  // kept-line sets, fed in pieces of 3 bytes.
+  const unsigned top = control >> 5;
+  std::size_t chunk = 1 + top;
+  if (top == 7 && size > 1) {
+    const std::uint8_t keep = data[size - 1] % 3;
+    options.m_bKeepLicense = keep != 1;
+    options.m_bKeepLines = keep != 0;
+    chunk = 3;
+  }
 
   const std::string broken = gorvane::test_support::BrokenInvariant(text, options, codepage, {chunk});
   if (!broken.empty()) {

@@ -1,5 +1,6 @@
 // For tests and the fuzz target: what must hold for any text. The result is never
-// longer, is the same whatever the chunk size and through CleanText, is stable under
+// longer (with kept lines, at most twice as long, as splices take the place of a
+// removed comment's line ends), is the same whatever the chunk size and through CleanText, is stable under
 // a second cleaning, and keeps the C token stream (comments count as blanks) and the
 // directive lines.
 #pragma once
@@ -38,7 +39,8 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
                                    std::initializer_list<std::size_t> chunks) {
   const DbcsTable* dbcs = DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(codepage);
   const std::string once = CleanInChunks(text, options, dbcs, text.size() + 1);
-  if (once.size() > text.size()) return "the cleaned text is longer: \"" + Shown(once) + "\"";
+  if (once.size() > (options.m_bKeepLines ? 2 * text.size() + 1 : text.size()))
+    return "the cleaned text is longer: \"" + Shown(once) + "\"";
   if (CleanText(text, options, codepage) != once) return "CleanText differs from the streaming cleaner";
   for (std::size_t chunk : chunks) {
     if (CleanInChunks(text, options, dbcs, chunk) != once)
@@ -46,7 +48,8 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
   }
   if (CleanInChunks(once, options, dbcs, once.size() + 1) != once)
     return "a second cleaning changes \"" + Shown(once) + "\"";
-  const std::vector<Token> before = Tokenizer(text, dbcs).Run(), after = Tokenizer(once, dbcs).Run();
+  Tokenizer read_before(text, dbcs), read_after(once, dbcs);
+  const std::vector<Token> before = read_before.Run(), after = read_after.Run();
   for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
     const Token none{"(none)", -2};
     const Token& b = i < before.size() ? before[i] : none;
@@ -55,6 +58,20 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
       return "token " + std::to_string(i) + ": \"" + Shown(b.text) + "\" in directive " +
              std::to_string(b.directive) + " became \"" + Shown(a.text) + "\" in directive " +
              std::to_string(a.directive) + "; cleaned text \"" + Shown(once) + "\"";
+    }
+  }
+  if (options.m_bKeepLines) {
+    // Kept lines: the same number of lines, and every token on the line it was on. A
+    // token spanning lines (through splices, or a raw string) counts on its first line.
+    const std::vector<std::size_t> ends = {text.size()}, once_ends = {once.size()};
+    if (LinesOf(text, ends) != LinesOf(once, once_ends))
+      return "the line count changed: \"" + Shown(once) + "\"";
+    const std::vector<int> lines = LinesOf(text, read_before.starts()), now = LinesOf(once, read_after.starts());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] != now[i]) {
+        return "token " + std::to_string(i) + " \"" + Shown(before[i].text) + "\" moved from line " +
+               std::to_string(lines[i]) + " to " + std::to_string(now[i]) + "; cleaned text \"" + Shown(once) + "\"";
+      }
     }
   }
   return {};

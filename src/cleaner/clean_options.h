@@ -1,4 +1,5 @@
-// The six option flags of a run, as the dialog's check boxes hold them.
+// The option flags of a run: the first six as the dialog's check boxes hold them, the
+// rest the command's own.
 #pragma once
 
 namespace gorvane {
@@ -10,6 +11,8 @@ struct CleanOptions {
   int m_bBlankLines = 0;      // blanks at line ends and empty lines are removed
   int m_bExtraSpaces = 0;     // surplus spaces are removed
   int m_bNoWrap = 0;          // kept for the dialog; nothing reads it
+  int m_bKeepLicense = 0;     // /*! and //! comments, and a licence header, stay
+  int m_bKeepLines = 0;       // every line keeps its number
 };
 
 }  // namespace gorvane

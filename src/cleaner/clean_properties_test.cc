@@ -40,6 +40,17 @@ std::string RandomText(std::mt19937& rng) {
   return text;
 }
 
+// Bits: block comments, blank lines, extra spaces, kept licences, kept lines.
+CleanOptions OptionsOf(int flags) {
+  CleanOptions options;
+  options.m_bBlockComments = flags & 1;
+  options.m_bBlankLines = (flags >> 1) & 1;
+  options.m_bExtraSpaces = (flags >> 2) & 1;
+  options.m_bKeepLicense = (flags >> 3) & 1;
+  options.m_bKeepLines = (flags >> 4) & 1;
+  return options;
+}
+
 void CheckProperties(const std::string& text, const CleanOptions& options) {
   // 19 and 31: pieces a little longer than the cleaner's longest look-ahead (a quote,
   // a raw string's delimiter and its '('), so that it reads on from the bytes it held
@@ -48,15 +59,22 @@ void CheckProperties(const std::string& text, const CleanOptions& options) {
   ASSERT_TRUE(broken.empty()) << broken;
 }
 
+// The text with comments that stay under kept licences, or words that make a leading
+// comment a licence, put in at random places.
+std::string WithLicenceMarks(std::string text, std::mt19937& rng) {
+  static const char* const kMarks[] = {"/*!", "//!", "/* Copyright */", "// (c) ", "\xC2\xA9", "licen"};
+  for (unsigned k = rng() % 4; k > 0; --k) text.insert(rng() % (text.size() + 1), kMarks[rng() % std::size(kMarks)]);
+  return text;
+}
+
 TEST(CleanProperties, HoldForGeneratedTexts) {
-  std::mt19937 rng(20261215);
+  std::mt19937 rng(20261215), marks(7);
   for (int round = 0; round < 4000; ++round) {
-    const std::string text = RandomText(rng);
-    for (int flags = 0; flags < 8; ++flags) {
-      CleanOptions options;
-      options.m_bBlockComments = flags & 1;
-      options.m_bBlankLines = (flags >> 1) & 1;
-      options.m_bExtraSpaces = (flags >> 2) & 1;
+    const std::string plain = RandomText(rng);
+    const std::string marked = WithLicenceMarks(plain, marks);
+    for (int flags = 0; flags < 32; ++flags) {
+      const CleanOptions options = OptionsOf(flags);
+      const std::string& text = flags < 8 ? plain : marked;
       SCOPED_TRACE("flags " + std::to_string(flags) + " text \"" + Shown(text) + "\"");
       CheckProperties(text, options);
       if (HasFatalFailure()) return;
@@ -79,11 +97,8 @@ TEST(CleanProperties, LongCommentsAndLiteralsCrossChunks) {
       "int x; /*" + big,  // unclosed: kept as it stands
   };
   for (const std::string& text : texts) {
-    for (int flags = 0; flags < 8; ++flags) {
-      CleanOptions options;
-      options.m_bBlockComments = flags & 1;
-      options.m_bBlankLines = (flags >> 1) & 1;
-      options.m_bExtraSpaces = (flags >> 2) & 1;
+    for (int flags = 0; flags < 32; ++flags) {
+      const CleanOptions options = OptionsOf(flags);
       SCOPED_TRACE("flags " + std::to_string(flags));
       CheckProperties(text, options);
     }

@@ -8,7 +8,13 @@
 namespace gorvane {
 namespace {
 
-// Cleaning never lengthens a text, so the result always fits in the input's size.
+// Cleaning never lengthens a text, so the result always fits in the input's size;
+// with kept lines a removed comment's line end may become a splice, two bytes or
+// three for one or two, and one blank may go before the first.
+std::size_t MostCleanedSize(std::size_t size, const CleanOptions& options) {
+  return options.m_bKeepLines ? 2 * size + 1 : size;
+}
+
 class FixedOut : public OutBuffer {
  public:
   FixedOut(char* begin, char* end) : OutBuffer(begin, end) {}
@@ -27,7 +33,7 @@ TextEncoding DetectEncoding(std::string_view text) {
 std::string CleanText(std::string_view text, const CleanOptions& options, unsigned ansi_codepage) {
   const DbcsTable* dbcs =
       DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(ansi_codepage);
-  std::string result(text.size(), '\0');
+  std::string result(MostCleanedSize(text.size(), options), '\0');
   FixedOut out(result.data(), result.data() + result.size());
   TextCleaner cleaner(options, dbcs);
   auto feed_from = [&](std::uint64_t offset) {

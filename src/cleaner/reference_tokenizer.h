@@ -65,7 +65,10 @@ class Tokenizer {
         define_at = 0;
         if (text == "#" || text == "%:") directive = directives++;
       }
-      if (directive >= 0 && define_at == 3 && blank) tokens.push_back({" ", directive});
+      if (directive >= 0 && define_at == 3 && blank) {
+        tokens.push_back({" ", directive});
+        starts_.push_back(start);
+      }
       if (directive >= 0 && define_at < 3) {
         const bool fits = define_at == 0 || (define_at == 1 && Spliced(text) == "define") ||
                           (define_at == 2 && IdentByte(static_cast<unsigned char>(text[0])) &&
@@ -77,9 +80,12 @@ class Tokenizer {
       line_start = false;
       blank = false;
       tokens.push_back({std::move(text), directive});
+      starts_.push_back(start);
     }
     return tokens;
   }
+  // Where each token of Run() begins, as an offset into the text.
+  const std::vector<std::size_t>& starts() const { return starts_; }
 
  private:
   unsigned char At(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
@@ -258,6 +264,22 @@ class Tokenizer {
   std::string_view s_;
   const DbcsTable* dbcs_;
   std::size_t i_ = 0;
+  std::vector<std::size_t> starts_;
 };
+
+// The physical line (from 0) of each offset in `at`, sorted; CR LF, LF and a lone CR
+// end a line, wherever they stand.
+inline std::vector<int> LinesOf(std::string_view s, const std::vector<std::size_t>& at) {
+  std::vector<int> lines;
+  int line = 0;
+  std::size_t i = 0;
+  for (std::size_t offset : at) {
+    for (; i < offset; ++i) {
+      if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= s.size() || s[i + 1] != '\n'))) ++line;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
 
 }  // namespace gorvane::test_support

@@ -1,9 +1,11 @@
 #include "cleaner/text_cleaner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "cleaner/stop_scanner.h"
@@ -18,6 +20,9 @@ enum class TextCleaner::Lex : std::uint8_t {
   kBlock,     // inside a /* comment
   kQuoted,    // inside a string or character literal
   kRawBody,   // inside a raw string, behind its '('
+  kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
+  kReplayedLines,  // a removed comment read again: only its line ends go out
+  kSkipAll,        // the leading comments are settled: the text is read again from its start
 };
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
@@ -102,12 +107,40 @@ template <int N>
   return q;
 }
 
+// Where the output goes while nothing is to be written.
+class DiscardOut : public OutBuffer {
+ public:
+  DiscardOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
+  void Drain() override { Rewind(); }
+
+ private:
+  char window_[256];
+};
+
+// Words that make a leading comment a licence, in lower case, and which of their
+// bytes begin a character (bit 0: the last byte). The UTF-8 forms are looked for in
+// UTF-8 and single-byte text, the GBK forms in code page 936 text, where the UTF-8
+// bytes of a word would be other characters (and there is no copyright sign).
+struct LicenceWord {
+  const char* bytes;
+  std::uint8_t size;
+  std::uint16_t starts;
+};
+constexpr LicenceWord kAsciiWords[] = {{"copyright", 9, 0x1FF}, {"licen", 5, 0x1F}, {"(c)", 3, 0x7}};
+constexpr LicenceWord kUtf8Words[] = {
+    {"\xC2\xA9", 2, 0x3}, {"\xE7\x89\x88\xE6\x9D\x83", 6, 0x3F}, {"\xE8\xAE\xB8\xE5\x8F\xAF", 6, 0x3F}};
+constexpr LicenceWord kGbkWords[] = {{"\xB0\xE6\xC8\xA8", 4, 0xA}, {"\xD0\xED\xBF\xC9", 4, 0xA}};
+
 }  // namespace
 
 TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     : block_(options.m_bBlockComments != 0),
       blank_(options.m_bBlankLines != 0),
       extra_(options.m_bExtraSpaces != 0),
+      license_(options.m_bKeepLicense != 0),
+      lines_(options.m_bKeepLines != 0),
+      drop_empty_(blank_ && !lines_),
+      options_(options),
       spaces_pending_(blank_ || extra_),
       dbcs_(dbcs),
       lex_(Lex::kCode),
@@ -144,7 +177,13 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     return true;
   }();
   (void)built;
-  StopScanner* s = sets[block_][spaces_pending_][extra_][dbcs_ != nullptr];
+  if (license_) {
+    lead_ = Lead::kOpen;
+    lead_region_ = true;
+  }
+  // Block comments, kept licences and kept lines stop at every line end and blank:
+  // whether a line holds code so far must be known there.
+  StopScanner* s = sets[block_ || license_ || lines_][spaces_pending_][extra_][dbcs_ != nullptr];
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -172,6 +211,14 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
 // on in the buffer itself.
 
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
+  if (lead_ == Lead::kOpen) {
+    FeedLeading(data, size, out);
+    return;
+  }
+  FeedBytes(data, size, out);
+}
+
+void TextCleaner::FeedBytes(const char* data, std::size_t size, OutBuffer& out) {
   const Byte* p = reinterpret_cast<const Byte*>(data);
   const Byte* const end = p + size;
   const Byte* q;
@@ -201,19 +248,36 @@ void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
 
 const TextCleaner::Byte* TextCleaner::Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
                                           OutBuffer& out) {
+  return lead_ == Lead::kOpen ? RunAs<true>(begin, p, end, base, out) : RunAs<false>(begin, p, end, base, out);
+}
+
+template <bool kLeading>
+const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
+                                            OutBuffer& out) {
   feed_begin_ = begin;
   base_ = base;
   while (p < end) {
     const Byte* q;
+    [[maybe_unused]] const bool comment = lex_ == Lex::kLine || lex_ == Lex::kBlock;
     switch (lex_) {
       case Lex::kCode: q = CodeRun(p, end, out); break;
       case Lex::kLine: q = LineComment(p, end, out); break;
-      case Lex::kSkip: q = end; break;
+      case Lex::kSkip:
+      case Lex::kSkipLines:
+      case Lex::kSkipAll: q = end; break;
+      case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
       case Lex::kQuoted: q = Quoted(p, end, out); break;
       case Lex::kRawBody: q = RawBody(p, end, out); break;
       default: __builtin_unreachable();
+    }
+    if constexpr (kLeading) {
+      if (comment) MatchLicence(p, q);
+      if (lead_ != Lead::kOpen) {
+        p = end;  // settled: what follows is read again
+        break;
+      }
     }
     if (q == p) break;  // waits for the bytes behind `end`
     p = q;
@@ -247,6 +311,74 @@ const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const B
 void TextCleaner::Restart(std::uint64_t offset) {
   replay_from_ = total_ = offset;
   staged_ = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Kept licences. The leading comments (those before the first line of code, a line
+// that is no directive, and not inside a directive line) are read first with nothing
+// written, and looked through for a licence word; at the first line of code, or at
+// the end, the text is cleaned again from its start, with them kept byte for byte or
+// not.
+
+void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out) {
+  const bool first = total_ == 0;
+  DiscardOut sink;
+  // In small pieces: once settled, the lexer would read on to the next comment that
+  // stays open, for nothing.
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t i = 0; i < size && lead_ == Lead::kOpen; i += kPiece)
+    FeedBytes(data + i, std::min(kPiece, size - i), sink);
+  if (lead_ == Lead::kOpen) return;
+  if (first) {
+    Reset(lead_);
+    FeedBytes(data, size, out);
+    return;
+  }
+  lex_ = Lex::kSkipAll;
+  staged_ = 0;
+}
+
+void TextCleaner::Reset(Lead lead) {
+  TextCleaner fresh(options_, dbcs_);
+  fresh.lead_ = lead;
+  fresh.lead_region_ = lead == Lead::kKeep;
+  *this = fresh;
+}
+
+// The first token of a logical line ends the leading comments unless it begins a
+// directive ('#', "%:", or a splice before one).
+void TextCleaner::LeadToken(Byte first) {
+  if (lead_line_) return;
+  lead_line_ = true;
+  if (first != '#' && first != '%' && first != '\\') EndLeadRegion();
+}
+
+void TextCleaner::EndLeadRegion() {
+  lead_region_ = false;
+  if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;
+}
+
+void TextCleaner::MatchLicence(const Byte* p, const Byte* end) {
+  static const DbcsTable* const gbk = DbcsTableFor(936);
+  if (!lic_read_) return;
+  for (; p < end && !lead_found_; ++p) {
+    Byte c = *p;
+    const bool start = !(lic_after_lead_ && dbcs_->trail[c]);
+    lic_after_lead_ = dbcs_ != nullptr && start && dbcs_->lead[c];
+    if (c >= 'A' && c <= 'Z') c = static_cast<Byte>(c - 'A' + 'a');
+    std::memmove(lic_, lic_ + 1, sizeof(lic_) - 1);
+    lic_[sizeof(lic_) - 1] = c;
+    lic_starts_ = static_cast<std::uint16_t>(((lic_starts_ << 1) | (start ? 1 : 0)) & 0x1FF);
+    auto match = [&](std::span<const LicenceWord> words) {
+      for (const LicenceWord& w : words) {
+        if (std::memcmp(lic_ + sizeof(lic_) - w.size, w.bytes, w.size) == 0 &&
+            (lic_starts_ & ((1u << w.size) - 1)) == w.starts)
+          return true;
+      }
+      return false;
+    };
+    lead_found_ = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -313,6 +445,7 @@ void TextCleaner::FlushSpaces(Last next, Byte first, OutBuffer& out) {
     // A backslash first may be a splice in front of the '#'.
     define_ = first == '#' || first == '%' || first == '\\' ? Define::kLineStart : Define::kNone;
   }
+  if (lead_region_ && !lead_quiet_) LeadToken(first);
   last_ = kind;
   last_glue_ = false;
   last_backslash_ = false;
@@ -362,7 +495,7 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
 [[gnu::always_inline]] inline void TextCleaner::LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out) {
   gap_ = false;
   if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, '\n', out);
-  const bool drop = !splice && blank_ && !line_content_ && any_line_end_;
+  const bool drop = !splice && drop_empty_ && !line_content_ && any_line_end_;
   if (!drop) {
     // A CR that ends a line and an LF behind it, with the bytes between them
     // removed, would become one line end.
@@ -389,6 +522,7 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
     any_line_end_ = true;
   }
   line_content_ = false;
+  lead_line_ = false;
   define_ = Define::kNone;
   prev_byte_ = last_byte_;
   last_byte_ = '\n';
@@ -600,13 +734,33 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (Lacks(q, end, 2)) return q;
+  if (Lacks(q, end, license_ ? 3 : 2)) return q;
   const int next = q + 1 < end ? q[1] : -1;
+  // "//!" and "/*!" mark comments that must stay.
+  // A comment inside a directive line is no leading comment.
+  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (lead_region_ && !lead_line_));
+  if (lead_ == Lead::kOpen && (next == '/' || next == '*')) {
+    // Leading comments are only read for now: each one whole, by Run.
+    std::memset(lic_, 0, sizeof(lic_));
+    lic_starts_ = 0;
+    lic_after_lead_ = false;
+    lic_read_ = !lead_line_;
+    verbatim_ = false;
+    if (next == '/') {
+      StartLineComment(Offset(q));
+    } else {
+      OpenBlockComment(q + 2, out);
+    }
+    return q + 2;
+  }
   if (next == '/') {
     StartLineComment(Offset(q));
+    line_keep_ |= bang;
+    line_verbatim_ = bang;
     return LineComment(q + 2, end, out);
   }
   if (next == '*') {
+    verbatim_ = bang;
     OpenBlockComment(q + 2, out);
     return BlockComment(q + 2, end, out);
   }
@@ -708,6 +862,7 @@ void TextCleaner::StartLineComment(std::uint64_t slash_at) {
   line_changed_ = changed_;
   line_keep_ = solid_backslash_;
   line_tail_ = CommentTail::kOther;
+  line_spliced_ = false;
   RemovedLineComment();
 }
 
@@ -755,6 +910,7 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
     }
     if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
       line_tail_ = CommentTail::kOther;
+      line_spliced_ = true;
       p = from = q + n;
       continue;
     }
@@ -768,7 +924,11 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   // A backslash and blanks before the line end splice the lines to GCC and Clang,
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
   line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
-  if (!line_keep_ && !line_soft_splice_) return true;
+  if (lead_ == Lead::kOpen) return true;  // nothing is written yet
+  if (!line_keep_ && !line_soft_splice_) {
+    if (!lines_ || !line_spliced_) return true;
+    return LeaveLineEnds(line_from_ + 2, at, true, out);
+  }
   pending_spaces_ = line_pending_spaces_;
   changed_ = line_changed_;
   if (line_from_ >= base_) {
@@ -784,7 +944,9 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
 }
 
 void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
+  lead_quiet_ = true;
   BeginToken(Last::kCode, p[0], out);
+  lead_quiet_ = false;
   out.Write(reinterpret_cast<const char*>(p), n);
   prev_byte_ = last_byte_ = ' ';  // no token goes on behind a comment
   define_ = Define::kNone;
@@ -820,8 +982,11 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
-  keep_comment_ = !block_ || solid_backslash_;
-  if (keep_comment_) {
+  keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
+  comment_lines_ = false;
+  if (verbatim_) {
+    KeptBytes(body - 2, 2, out);
+  } else if (keep_comment_) {
     CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
   } else {
     at_comment_ = {last_, last_glue_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
@@ -830,7 +995,8 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
 }
 
 const TextCleaner::Byte* TextCleaner::BlockComment(const Byte* p, const Byte* end, OutBuffer& out) {
-  return keep_comment_ ? (this->*kept_comment_run_)(p, end, out) : RemovedComment(p, end);
+  if (!keep_comment_) return RemovedComment(p, end, out);
+  return verbatim_ ? VerbatimComment(p, end, out) : (this->*kept_comment_run_)(p, end, out);
 }
 
 // Whether a '/' at `at` closes the comment: the bytes before it, back to `from`, are
@@ -851,24 +1017,129 @@ bool TextCleaner::ClosesAfterStar(const Byte* from, const Byte* at) const {
   return star_ == StarEnd::kStar;
 }
 
-// A removed comment: only its end matters, a '/' after a '*'.
-const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end) {
+const TextCleaner::Byte* TextCleaner::CommentEnd(const Byte* p, const Byte* end, bool& closed) {
   const Byte* const from = p;
   for (;;) {
     const Byte* slash = static_cast<const Byte*>(std::memchr(p, '/', static_cast<std::size_t>(end - p)));
     if (slash == nullptr) {
       const Byte* stop = BeforeOpenSplice(from, end);
       star_ = ClosesAfterStar(from, stop) ? StarEnd::kStar : StarEnd::kOther;
+      closed = false;
       return stop;
     }
     if (ClosesAfterStar(from, slash)) {
-      lex_ = Lex::kCode;
-      word_ = Word::kNone;
-      RemovedBlockComment();
+      closed = true;
       return slash + 1;
     }
     p = slash + 1;
   }
+}
+
+// A removed comment: only its end matters, a '/' after a '*', and with kept lines
+// whether a line end came.
+const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end, OutBuffer& out) {
+  bool closed;
+  const Byte* q = CommentEnd(p, end, closed);
+  if (lines_ && !comment_lines_) {
+    const std::size_t n = static_cast<std::size_t>(q - p);
+    comment_lines_ = std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\r', n) != nullptr;
+  }
+  if (!closed) return q;
+  lex_ = Lex::kCode;
+  word_ = Word::kNone;
+  RemovedBlockComment();
+  if (comment_lines_ && lead_ != Lead::kOpen && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  return q;
+}
+
+// A comment that stays byte for byte: the whitespace rules stop at its edges.
+const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte* end, OutBuffer& out) {
+  bool closed;
+  const Byte* q = CommentEnd(p, end, closed);
+  if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+  if (closed) {
+    lex_ = Lex::kCode;
+    word_ = Word::kNone;
+    verbatim_ = false;
+  }
+  return q;
+}
+
+// ---------------------------------------------------------------------------
+// Kept lines. A removed comment leaves its line ends behind. Where the logical line
+// had something before the comment, they go out as splices (" \\" and the line end),
+// so that the line goes on as it did: a directive keeps its tokens, and a '#' behind
+// the comment starts none.
+
+bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
+  lines_spliced_ = line_content_;
+  if (from >= base_) {
+    CommentLineEnds(feed_begin_ + (from - base_), to, out);
+    return true;
+  }
+  // The comment began in an earlier buffer: its line ends are written when the text
+  // is read again from there, and until then nothing more is.
+  lines_from_ = from;
+  lines_of_line_comment_ = line_comment;
+  kept_to_ = Offset(to);
+  lex_ = Lex::kSkipLines;
+  return false;
+}
+
+void TextCleaner::CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
+  for (; p < end; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    const int n = p + 1 < end && p[0] == '\r' && p[1] == '\n' ? 2 : 1;
+    CommentLineEnd(p, n, out);
+    p += n - 1;
+  }
+}
+
+void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
+  if (!lines_spliced_) {
+    LineEnd(p, static_cast<std::size_t>(n), false, out);
+    return;
+  }
+  // When no spaces wait, blanks and splices go out inside runs of code that
+  // last_byte_ does not see into: a blank then goes in unless one was written last.
+  const bool spaced = last_ == Last::kSpace;
+  lead_quiet_ = true;
+  BeginToken(Last::kCode, ' ', out);
+  lead_quiet_ = false;
+  if (spaces_pending_ ? !kNeverJoins[last_byte_] : !spaced && last_byte_ != ' ') out.Put(' ');
+  out.Put('\\');
+  prev_byte_ = ' ';
+  last_byte_ = '\\';
+  if (define_ != Define::kNone) {
+    const Byte blank = ' ';
+    DefineStep(&blank, 1);
+  }
+  changed_ = true;
+  LineEnd(p, static_cast<std::size_t>(n), true, out);
+}
+
+// A removed comment read again from lines_from_: its line ends up to kept_to_, then
+// for a line comment its own line end.
+const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
+  const std::uint64_t left = kept_to_ - Offset(p);
+  const Byte* const stop = left < static_cast<std::uint64_t>(end - p) ? p + left : end;
+  for (; p < stop; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    const int n = LineEndLength(p, end);
+    if (n < 0) return p;
+    CommentLineEnd(p, n, out);
+    p += n - 1;
+  }
+  if (p == end) return p;
+  if (!lines_of_line_comment_) {
+    lex_ = Lex::kCode;
+    word_ = Word::kNone;
+    return CodeRun(p, end, out);
+  }
+  const int n = LineEndLength(p, end);
+  if (n < 0) return p;
+  EndLineComment(p, n, out);
+  return p + n;
 }
 
 // A kept comment: its text goes through the whitespace rules like code.
@@ -999,6 +1270,19 @@ const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, Ou
 // ---------------------------------------------------------------------------
 
 bool TextCleaner::Finish(OutBuffer& out) {
+  if (lead_ == Lead::kOpen) {
+    DiscardOut sink;
+    at_end_ = true;
+    Run(stage_, stage_, stage_ + staged_, total_ - staged_, sink);
+    at_end_ = false;
+    if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;  // ended among them
+    Reset(lead_);
+    return false;
+  }
+  if (lex_ == Lex::kSkipAll) {
+    Reset(lead_);
+    return false;
+  }
   // The text ends: what waited for bytes to look at is read with none behind it.
   at_end_ = true;
   Run(stage_, stage_, stage_ + staged_, total_ - staged_, out);
@@ -1010,6 +1294,31 @@ bool TextCleaner::Finish(OutBuffer& out) {
       lex_ = Lex::kKeptLine;
       Restart(line_from_);
       return false;
+    case Lex::kSkipLines:
+      lex_ = Lex::kReplayedLines;
+      Restart(lines_from_);
+      return false;
+    case Lex::kLine:
+      // A line comment runs to the end of the text: a "//!" one stays, and a removed
+      // one continued by splices leaves their line ends.
+      if (line_verbatim_) {
+        pending_spaces_ = line_pending_spaces_;
+        changed_ = line_changed_;
+        kept_to_ = total_;
+        lex_ = Lex::kKeptLine;
+        Restart(line_from_);
+        return false;
+      }
+      if (lines_ && line_spliced_) {
+        lines_spliced_ = line_content_;
+        lines_from_ = line_from_ + 2;
+        lines_of_line_comment_ = true;
+        kept_to_ = total_;
+        lex_ = Lex::kReplayedLines;
+        Restart(lines_from_);
+        return false;
+      }
+      break;
     case Lex::kBlock:
       if (!keep_comment_) {
         // An unclosed comment is no comment to remove: give it back as it stands.
@@ -1038,13 +1347,18 @@ bool TextCleaner::Finish(OutBuffer& out) {
 }
 
 std::uint64_t TextCleaner::open_comment_from() const {
+  if (lead_ == Lead::kOpen) return 0;
   switch (lex_) {
+    case Lex::kSkipAll:
+      return 0;
     case Lex::kBlock:
       return keep_comment_ ? kNoReplay : comment_body_;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
     case Lex::kLine:
     case Lex::kSkip:
       return line_from_;
+    case Lex::kSkipLines:
+      return lines_from_;
     case Lex::kCode:
       // Code waits on a '/' only while it is the last byte fed: it may open one.
       return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;

@@ -50,6 +50,9 @@ class TextCleaner {
 
   // Where a "#define NAME" stands, to keep the blank behind the name.
   enum class Define : std::uint8_t;
+  // Kept licences: the comments before the first line of code stay when one of them
+  // names a licence. kOpen: that is still to be read, and nothing is written yet.
+  enum class Lead : std::uint8_t { kOff, kOpen, kKeep, kDrop };
   struct OutState {
     Last last;
     bool last_glue, last_backslash, line_content, any_line_end, gap, changed;
@@ -62,6 +65,17 @@ class TextCleaner {
   // Runs the constructs over [p, end) until the bytes run out or a decision needs
   // bytes behind `end`; returns where it stopped. `base` is the input offset of `begin`.
   const Byte* Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base, OutBuffer& out);
+  template <bool kLeading>
+  const Byte* RunAs(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base, OutBuffer& out);
+  void FeedBytes(const char* data, std::size_t size, OutBuffer& out);
+  // Reads the leading comments with nothing written; once they are settled, the
+  // text is cleaned from its start again, at once when this is its first buffer.
+  void FeedLeading(const char* data, std::size_t size, OutBuffer& out);
+  // Back to the start of the text, with the leading comments settled.
+  void Reset(Lead lead);
+  void LeadToken(Byte first);
+  void EndLeadRegion();
+  void MatchLicence(const Byte* p, const Byte* end);
   // Whether fewer than `n` bytes from p are there and more may come: the construct
   // then stops before p and takes it up again with the next buffer.
   bool Lacks(const Byte* p, const Byte* end, std::size_t n) const {
@@ -91,7 +105,17 @@ class TextCleaner {
   const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
   void OpenBlockComment(const Byte* body, OutBuffer& out);
   const Byte* BlockComment(const Byte* p, const Byte* end, OutBuffer& out);
-  const Byte* RemovedComment(const Byte* p, const Byte* end);
+  const Byte* RemovedComment(const Byte* p, const Byte* end, OutBuffer& out);
+  // Behind the closing '/' of the block comment read from p (closed), or where the
+  // bytes run out short of a splice still open.
+  const Byte* CommentEnd(const Byte* p, const Byte* end, bool& closed);
+  const Byte* VerbatimComment(const Byte* p, const Byte* end, OutBuffer& out);
+  // Kept lines: the line ends of a removed comment, from input offset `from` to `to`,
+  // written now, or (false) when the text is read again from `from`.
+  bool LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out);
+  void CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out);
+  void CommentLineEnd(const Byte* p, int n, OutBuffer& out);
+  const Byte* ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out);
   template <int N>
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
@@ -129,6 +153,9 @@ class TextCleaner {
 
   // Options, fixed for the text.
   bool block_ = false, blank_ = false, extra_ = false;
+  bool license_ = false, lines_ = false;
+  bool drop_empty_ = false;  // empty lines go: blank lines, and line numbers not kept
+  CleanOptions options_;
   bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
   const StopScanner* code_scan_;
@@ -162,6 +189,26 @@ class TextCleaner {
   CommentTail line_tail_{};  // how the bytes of its current line so far end
   bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
   std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
+  bool verbatim_ = false;          // the open block comment stays byte for byte
+  // Kept lines: the removed comment whose line ends are left behind.
+  bool comment_lines_ = false;     // the open removed block comment holds a line end
+  bool line_spliced_ = false;
+  bool line_verbatim_ = false;     // the open line comment is a "//!" one      // the open line comment runs on through a splice
+  bool lines_spliced_ = false;     // its line ends go out as splices, the logical line goes on
+  bool lines_of_line_comment_ = false;
+  std::uint64_t lines_from_ = 0;   // input offset where its line ends are looked for
+
+  Lead lead_ = Lead::kOff;
+  bool lead_region_ = false;  // no line of code yet
+  bool lead_line_ = false;    // the logical line has a token other than a kept comment
+  bool lead_quiet_ = false;   // a kept comment is written: it is no token of code
+  bool lead_found_ = false;   // a leading comment names a licence
+  // The last bytes of the comment being read (lower case), and which of them begin a
+  // character (bit 0: the last byte).
+  Byte lic_[9] = {};
+  std::uint16_t lic_starts_ = 0;
+  bool lic_after_lead_ = false;  // the last byte is a lead byte that began a character
+  bool lic_read_ = false;        // the comment being read is a leading one
 
   // Lexer.
   Lex lex_;

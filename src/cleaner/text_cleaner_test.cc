@@ -32,13 +32,15 @@ CleanOptions Opts(std::string_view flags) {
     if (f == 'b') o.m_bBlockComments = 1;
     if (f == 'l') o.m_bBlankLines = 1;
     if (f == 'e') o.m_bExtraSpaces = 1;
+    if (f == 'k') o.m_bKeepLicense = 1;
+    if (f == 'n') o.m_bKeepLines = 1;
   }
   return o;
 }
 
 struct Case {
   const char* name;
-  const char* flags;  // b: block comments, l: blank lines, e: extra spaces
+  const char* flags;  // b: block comments, l: blank lines, e: extra spaces, k: kept licences, n: kept lines
   std::string input;
   std::string expected;
   unsigned codepage = 936;
@@ -176,6 +178,42 @@ const Case kCases[] = {
     {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
+    // Kept licences: the leading comments stay byte for byte when one names a licence.
+    {"licence_in_line_comments", "k", "// Copyright 2024 Acme↵// Licensed MIT↵int a; // note↵",
+     "// Copyright 2024 Acme↵// Licensed MIT↵int a; ↵"},
+    {"licence_in_one_block", "bk", "/*␊ * SPDX-License-Identifier: MIT␊ */␊int a; /* x */␊",
+     "/*␊ * SPDX-License-Identifier: MIT␊ */␊int a; ␊"},
+    {"licence_after_pragma_once", "k", "#pragma once␊// (C) Acme␊int a;␊", "#pragma once␊// (C) Acme␊int a;␊"},
+    // ... and after an include guard; a comment inside a directive line is no leading one.
+    {"licence_after_include_guard", "k", "#ifndef A_H // guard␊#define A_H␊/* Licensed MIT */␊int a;␊",
+     "#ifndef A_H ␊#define A_H␊/* Licensed MIT */␊int a;␊"},
+    {"licence_words_inside_a_directive_count_not", "k", "#define C 1 // (c)␊// plain␊int a;␊",
+     "#define C 1 ␊␊int a;␊"},
+    {"licence_not_first_goes", "k", "int a;␊// Copyright Acme␊", "int a;␊␊"},
+    {"plain_first_comment_goes", "k", "// helper functions␊int a;␊", "␊int a;␊"},
+    {"all_leading_comments_or_none", "k", "// tools␊/* licence: MIT */␊int a;␊",
+     "// tools␊/* licence: MIT */␊int a;␊"},
+    {"bang_comment_in_the_middle", "bek", "int a; /*! keep⇥ me */ int b; /* x */␊",
+     "int a; /*! keep⇥ me */ int b; ␊"},
+    {"bang_line_comment_keeps_its_blanks", "kl", "int a; //! keep  ␊", "int a; //! keep  ␊"},
+    {"whitespace_rules_around_a_kept_licence", "lek", "/* Copyright⇥⇥A */   ␊int  a;␊", "/* Copyright⇥⇥A */␊int a;␊"},
+    {"chinese_licence_utf8", "k", "// \xE7\x89\x88\xE6\x9D\x83\xE6\x89\x80\xE6\x9C\x89␊// second␊int a;␊",
+     "// \xE7\x89\x88\xE6\x9D\x83\xE6\x89\x80\xE6\x9C\x89␊// second␊int a;␊"},
+    {"chinese_licence_gbk", "k", "// \xB0\xE6\xC8\xA8\xCB\xF9\xD3\xD0␊// second␊int a;␊",
+     "// \xB0\xE6\xC8\xA8\xCB\xF9\xD3\xD0␊// second␊int a;␊"},
+    // The same bytes are other characters in Big5, and GBK words are matched on
+    // character boundaries only: the trail 0xB0 and lead 0xE6 of "\xA4\xB0\xE6..." are no word.
+    {"gbk_words_only_in_gbk", "k", "// \xB0\xE6\xC8\xA8␊int a;␊", "␊int a;␊", 950},
+    {"gbk_word_across_characters", "k", "// \x81\xB0\xE6\xC8\xA8\x41␊int a;␊", "␊int a;␊"},
+    // Kept lines: a removed comment leaves its line ends, as splices where its line
+    // goes on, so that a directive keeps its tokens.
+    {"block_comment_leaves_its_line_ends", "bn", "int a; /* one␊two␍three↵ */ int b;␊",
+     "int a; \\␊\\␍\\↵ int b;␊"},
+    {"block_comment_first_on_its_line", "bn", "/* one␊two */int a;␊", "␊int a;␊"},
+    {"block_comment_in_a_directive", "bn", "#define X 1 /* a␊b */ + 2␊", "#define X 1 \\␊ + 2␊"},
+    {"hash_behind_a_comment_starts_no_directive", "bn", "a /*␊*/#define X␊", "a \\␊#define X␊"},
+    {"spliced_line_comment_leaves_its_line_ends", "n", "// a \\␊b␊int c;␊", "␊␊int c;␊"},
+    {"blank_lines_keep_empty_lines", "ln", "a;␊␊  ␊b;␊", "a;␊␊␊b;␊"},
 };
 
 // A file of many lines, each line end chosen by `line_end(k)`, cleaned in pieces of

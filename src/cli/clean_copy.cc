@@ -40,6 +40,7 @@ std::string MarkerText(const CommandLine& line, const std::string& source) {
   std::string text = "gorvane --output\nsource " + source + "\n";
   text += "options " + std::to_string(o.m_bIncludeHeaders) + std::to_string(o.m_bBlockComments) +
           std::to_string(o.m_bBlankLines) + std::to_string(o.m_bExtraSpaces) + std::to_string(o.m_bDeleteArchives) +
+          std::to_string(o.m_bKeepLicense) + std::to_string(o.m_bKeepLines) +
           " codepage " + std::to_string(line.settings.clean.ansi_codepage) + "\n";
   for (const std::string& suffix : line.settings.extra_suffixes) text += "ext " + suffix + "\n";
   for (const ExcludeGlob& glob : line.settings.excludes) text += "exclude " + glob.text() + "\n";

@@ -20,6 +20,8 @@ std::string Settled(const CommandLine& l) {
   if (l.options.m_bBlockComments) s << "block ";
   if (l.options.m_bBlankLines) s << "blank ";
   if (l.options.m_bExtraSpaces) s << "spaces ";
+  if (l.options.m_bKeepLicense) s << "licence ";
+  if (l.options.m_bKeepLines) s << "lines ";
   if (l.settings.clean.ansi_codepage != 936) s << "cp" << l.settings.clean.ansi_codepage << ' ';
   if (l.yes) s << "yes ";
   if (l.settings.clean.dry_run) s << "dry ";
@@ -47,6 +49,8 @@ TEST(CommandLine, EveryOption) {
       {{"--block-comments", "a"}, ParseOutcome::kRun, "block [a]"},
       {{"--blank-lines", "a"}, ParseOutcome::kRun, "blank [a]"},
       {{"--extra-spaces", "a"}, ParseOutcome::kRun, "spaces [a]"},
+      {{"--keep-license", "a"}, ParseOutcome::kRun, "licence [a]"},
+      {{"--keep-lines", "a"}, ParseOutcome::kRun, "lines [a]"},
       {{"--codepage", "950", "a"}, ParseOutcome::kRun, "cp950 [a]"},
       {{"--codepage=1252", "a"}, ParseOutcome::kRun, "cp1252 [a]"},
       {{"--codepage", "932", "--codepage=949"}, ParseOutcome::kBadUsage, "选项只能给出一次: --codepage"},

@@ -72,6 +72,11 @@ constexpr OptionSpec kOptions[] = {
      [](L& l, S, E) { l.options.m_bBlankLines = 1; return true; }},
     {"extra-spaces", 0, nullptr, "删除多空格和制表符", N_("remove surplus spaces and tabs"),
      [](L& l, S, E) { l.options.m_bExtraSpaces = 1; return true; }},
+    {"keep-license", 0, nullptr, "保留 /*! 和 //! 注释, 以及含版权或许可声明的文件开头注释",
+     N_("keep /*! and //! comments, and the leading comments when one names a copyright or licence"),
+     [](L& l, S, E) { l.options.m_bKeepLicense = 1; return true; }},
+    {"keep-lines", 0, nullptr, "保留行号: 删除的注释留下其中的换行", N_("keep line numbers: a removed comment leaves its line ends"),
+     [](L& l, S, E) { l.options.m_bKeepLines = 1; return true; }},
     {"codepage", 0, "CP", "非 UTF-8 文件所用的代码页 (默认 936)",
      N_("the code page of files that are not UTF-8 (default 936)"),
      [](L& l, S v, E e) {
