@@ -21,7 +21,7 @@ CleanOptions OptionSet(int index) {
   return o;
 }
 
-const char* const kSetNames[] = {"default", "block_comments", "blank_lines", "extra_spaces", "all",
+const char* const kSetNames[] = {"default",      "block_comments",         "blank_lines", "extra_spaces", "all",
                                  "keep_license", "keep_lines_block_blank", "all_kept"};
 
 void BM_CleanText(benchmark::State& state) {

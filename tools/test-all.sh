@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test: native, then under the sanitizers and the
+# Installs, builds and runs every test: the layout check, native, then under the sanitizers and the
 # fuzzer, then the Windows program under Wine, then the packages made from both builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +12,7 @@ native() {
   cmake --build --preset release -j "$jobs"
   ctest --preset release -j "$jobs"
 }
+step "layout (clang-format)" bash tools/check-format.sh
 step "native tests" native
 step "sanitizers and fuzzing" bash tools/test-sanitizers.sh
 step "Windows tests" bash tools/test-windows.sh

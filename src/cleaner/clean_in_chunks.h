@@ -30,7 +30,7 @@ class StringOut : public OutBuffer {
 };
 
 inline std::string CleanInChunks(std::string_view text, const CleanOptions& options, const DbcsTable* dbcs,
-                          std::size_t chunk) {
+                                 std::size_t chunk) {
   TextCleaner cleaner(options, dbcs);
   StringOut out;
   auto feed_from = [&](std::uint64_t offset) {

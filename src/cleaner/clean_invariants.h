@@ -55,17 +55,16 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
     const Token& b = i < before.size() ? before[i] : none;
     const Token& a = i < after.size() ? after[i] : none;
     if (!(a == b)) {
-      return "token " + std::to_string(i) + ": \"" + Shown(b.text) + "\" in directive " +
-             std::to_string(b.directive) + " became \"" + Shown(a.text) + "\" in directive " +
-             std::to_string(a.directive) + "; cleaned text \"" + Shown(once) + "\"";
+      return "token " + std::to_string(i) + ": \"" + Shown(b.text) + "\" in directive " + std::to_string(b.directive) +
+             " became \"" + Shown(a.text) + "\" in directive " + std::to_string(a.directive) + "; cleaned text \"" +
+             Shown(once) + "\"";
     }
   }
   if (options.m_bKeepLines) {
     // Kept lines: the same number of lines, and every token on the line it was on. A
     // token spanning lines (through splices, or a raw string) counts on its first line.
     const std::vector<std::size_t> ends = {text.size()}, once_ends = {once.size()};
-    if (LinesOf(text, ends) != LinesOf(once, once_ends))
-      return "the line count changed: \"" + Shown(once) + "\"";
+    if (LinesOf(text, ends) != LinesOf(once, once_ends)) return "the line count changed: \"" + Shown(once) + "\"";
     const std::vector<int> lines = LinesOf(text, read_before.starts()), now = LinesOf(once, read_after.starts());
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i] != now[i]) {

@@ -17,12 +17,12 @@ using test_support::Shown;
 // Generated texts, built from fragments that meet at every awkward boundary.
 
 std::string RandomText(std::mt19937& rng) {
-  static const char* const kCode[] = {
-      "a", "b1", "int", " x", "u8", "L", "R", "u", "0x1F", "1", "'", "\"", "/", "*", "//", "/*", "*/",
-      "\\", "\r\n", "\n", "\r", " ", "   ", "\t", ",", ";", "-", "#", "#define A ", "(", ")", "R\"x(",
-      ")x\"", ")\"", "1'0", "e+", ".", "'a'", "\"s\"", "\\\r\n", "\\\n", "\r\n\r\n", " , ", "\\\\", "*\\\r\n/",
-      // Lone CRs, and backslashes with blanks before a line end.
-      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "("};
+  static const char* const kCode[] = {"a", "b1", "int", " x", "u8", "L", "R", "u", "0x1F", "1", "'", "\"", "/", "*",
+                                      "//", "/*", "*/", "\\", "\r\n", "\n", "\r", " ", "   ", "\t", ",", ";", "-", "#",
+                                      "#define A ", "(", ")", "R\"x(", ")x\"", ")\"", "1'0", "e+", ".", "'a'", "\"s\"",
+                                      "\\\r\n", "\\\n", "\r\n\r\n", " , ", "\\\\", "*\\\r\n/",
+                                      // Lone CRs, and backslashes with blanks before a line end.
+                                      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "("};
   static const char* const kUtf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xEF\xBB\xBF"};
   static const char* const kGbk[] = {"\x81\x5C", "\xD6\xD0", "\x81", "\xFE", "\x81R", "\xB0\xA1"};
   std::string text;
@@ -86,10 +86,8 @@ TEST(CleanProperties, LongCommentsAndLiteralsCrossChunks) {
   // Constructs that outgrow any chunk: the cleaner keeps only a few bytes of state.
   const std::string big(5000, 'x');
   const std::string texts[] = {
-      "a /*" + big + "*/ b\r\n",
-      "// " + big + "\\\r\n" + big + "\r\nint y;\r\n",
-      "s = \"" + big + "\\\"" + big + "\"; // c\r\n",
-      "r = R\"d(" + big + ")d " + big + ")d\"; /* c */\r\n",
+      "a /*" + big + "*/ b\r\n", "// " + big + "\\\r\n" + big + "\r\nint y;\r\n",
+      "s = \"" + big + "\\\"" + big + "\"; // c\r\n", "r = R\"d(" + big + ")d " + big + ")d\"; /* c */\r\n",
       // The longest delimiter, and one byte more, which makes an ordinary string.
       "r = R\"0123456789abcdef(" + big + ")0123456789abcde\"" + big + ")0123456789abcdef\"; // c\r\n",
       "r = R\"0123456789abcdefg(\" // c\r\n",

@@ -31,8 +31,7 @@ TextEncoding DetectEncoding(std::string_view text) {
 }
 
 std::string CleanText(std::string_view text, const CleanOptions& options, unsigned ansi_codepage) {
-  const DbcsTable* dbcs =
-      DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(ansi_codepage);
+  const DbcsTable* dbcs = DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(ansi_codepage);
   std::string result(MostCleanedSize(text.size(), options), '\0');
   FixedOut out(result.data(), result.data() + result.size());
   TextCleaner cleaner(options, dbcs);

@@ -22,9 +22,9 @@ class EncodingProbe {
  private:
   bool saw_zero_ = false;
   bool valid_ = true;
-  std::uint8_t bom_ = 0;        // BOM bytes matched so far; 0xFF once it cannot match
+  std::uint8_t bom_ = 0;  // BOM bytes matched so far; 0xFF once it cannot match
   std::uint64_t seen_ = 0;
-  std::uint8_t need_ = 0;       // continuation bytes still due
+  std::uint8_t need_ = 0;               // continuation bytes still due
   std::uint8_t lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte
 };
 

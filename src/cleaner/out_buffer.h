@@ -33,7 +33,10 @@ class OutBuffer {
   virtual void Drain() = 0;
 
  protected:
-  void Reset(char* begin, char* end) { begin_ = cur_ = begin; end_ = end; }
+  void Reset(char* begin, char* end) {
+    begin_ = cur_ = begin;
+    end_ = end;
+  }
   void Rewind() { cur_ = begin_; }
 
  private:

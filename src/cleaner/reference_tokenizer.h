@@ -22,7 +22,6 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
-
 class Tokenizer {
  public:
   Tokenizer(std::string_view s, const DbcsTable* dbcs) : s_(s), dbcs_(dbcs) {}
@@ -70,9 +69,9 @@ class Tokenizer {
         starts_.push_back(start);
       }
       if (directive >= 0 && define_at < 3) {
-        const bool fits = define_at == 0 || (define_at == 1 && Spliced(text) == "define") ||
-                          (define_at == 2 && IdentByte(static_cast<unsigned char>(text[0])) &&
-                           !(text[0] >= '0' && text[0] <= '9'));
+        const bool fits =
+            define_at == 0 || (define_at == 1 && Spliced(text) == "define") ||
+            (define_at == 2 && IdentByte(static_cast<unsigned char>(text[0])) && !(text[0] >= '0' && text[0] <= '9'));
         define_at = fits ? define_at + 1 : 4;
       } else {
         define_at = 4;
@@ -117,8 +116,7 @@ class Tokenizer {
     return 1;
   }
   static bool IdentByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
   }
 
   void SkipLineComment() {
@@ -229,9 +227,9 @@ class Tokenizer {
   }
 
   void ReadToken() {
-    static const char* const kPunct[] = {">>=", "<<=", "...", "->*", "<=>", "->", "++", "--", "<<", ">>",
-                                         "<=",  ">=",  "==",  "!=",  "&&",  "||", "*=", "/=", "%=", "+=",
-                                         "-=",  "&=",  "^=",  "|=",  "##",  "::", ".*"};
+    static const char* const kPunct[] = {">>=", "<<=", "...", "->*", "<=>", "->", "++", "--", "<<",
+                                         ">>",  "<=",  ">=",  "==",  "!=",  "&&", "||", "*=", "/=",
+                                         "%=",  "+=",  "-=",  "&=",  "^=",  "|=", "##", "::", ".*"};
     const unsigned char c = At(i_);
     if ((c >= '0' && c <= '9') || (c == '.' && At(i_ + 1) >= '0' && At(i_ + 1) <= '9')) {
       ReadWord(true);
@@ -242,8 +240,7 @@ class Tokenizer {
       const unsigned char next = At(i_);
       if (next == '"' && (word == "R" || word == "LR" || word == "uR" || word == "UR" || word == "u8R")) {
         ReadRaw();
-      } else if ((next == '"' || next == '\'') &&
-                 (word == "L" || word == "u" || word == "U" || word == "u8")) {
+      } else if ((next == '"' || next == '\'') && (word == "L" || word == "u" || word == "U" || word == "u8")) {
         ReadQuoted(next);
       }
       return;

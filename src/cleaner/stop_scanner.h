@@ -95,7 +95,7 @@ class StopScanner {
 
   template <std::size_t... I>
   [[gnu::always_inline]] const unsigned char* FindUnrolled(const unsigned char* p, const unsigned char* end,
-                                                          std::index_sequence<I...>) const {
+                                                           std::index_sequence<I...>) const {
     const __m128i high_mask = high_ ? _mm_set1_epi8(static_cast<char>(0x80)) : _mm_setzero_si128();
     const __m128i w[] = {want_[I]...};
     while (end - p >= 16) {

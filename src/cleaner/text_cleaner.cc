@@ -14,12 +14,12 @@ namespace gorvane {
 
 enum class TextCleaner::Lex : std::uint8_t {
   kCode,
-  kLine,      // inside a // comment
-  kSkip,      // the rest waits until the text is read again from a kept // comment
-  kKeptLine,  // a kept // comment, read again
-  kBlock,     // inside a /* comment
-  kQuoted,    // inside a string or character literal
-  kRawBody,   // inside a raw string, behind its '('
+  kLine,           // inside a // comment
+  kSkip,           // the rest waits until the text is read again from a kept // comment
+  kKeptLine,       // a kept // comment, read again
+  kBlock,          // inside a /* comment
+  kQuoted,         // inside a string or character literal
+  kRawBody,        // inside a raw string, behind its '('
   kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
   kReplayedLines,  // a removed comment read again: only its line ends go out
   kSkipAll,        // the leading comments are settled: the text is read again from its start
@@ -40,7 +40,15 @@ enum class TextCleaner::CommentTail : std::uint8_t { kOther, kBackslash, kBacksl
 
 // "#define NAME" on the output side: at the start of a line, after a '%', after the
 // '#' (or "%:"), inside "define", after it, inside the name.
-enum class TextCleaner::Define : std::uint8_t { kNone, kLineStart, kPercent, kHash, kDefine1 /* ...kDefine1 + 6 */, kAfterDefine = kDefine1 + 7, kName };
+enum class TextCleaner::Define : std::uint8_t {
+  kNone,
+  kLineStart,
+  kPercent,
+  kHash,
+  kDefine1 /* ...kDefine1 + 6 */,
+  kAfterDefine = kDefine1 + 7,
+  kName
+};
 
 namespace {
 
@@ -65,8 +73,8 @@ constexpr auto kNeverJoins = [] {
 constexpr auto kEndsWord = [] {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; ++c)
-    t[c] = !IsIdentByte(static_cast<Byte>(c)) && c != '.' && c != '+' && c != '-' && c != '\\' && c != '\r' &&
-           c != '\n';
+    t[c] =
+        !IsIdentByte(static_cast<Byte>(c)) && c != '.' && c != '+' && c != '-' && c != '\\' && c != '\r' && c != '\n';
   return t;
 }();
 
@@ -460,15 +468,12 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
     if (c == '\\') continue;  // the start of a splice, or a stray byte: either way no blank
     const bool blank = c == ' ';
     switch (define_) {
-      case Define::kNone:
-        break;
+      case Define::kNone: break;
       case Define::kLineStart:
         if (c == ' ') break;
         define_ = c == '#' ? Define::kHash : c == '%' ? Define::kPercent : Define::kNone;
         break;
-      case Define::kPercent:
-        define_ = c == ':' ? Define::kHash : Define::kNone;
-        break;
+      case Define::kPercent: define_ = c == ':' ? Define::kHash : Define::kNone; break;
       case Define::kHash:
         if (!blank) define_ = c == 'd' ? static_cast<Define>(static_cast<int>(Define::kDefine1) + 1) : Define::kNone;
         break;
@@ -483,8 +488,8 @@ void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
         if (k == 6) {
           define_ = blank ? Define::kAfterDefine : Define::kNone;
         } else {
-          define_ = c == static_cast<Byte>(kWord[k]) ? static_cast<Define>(static_cast<int>(define_) + 1)
-                                                    : Define::kNone;
+          define_ =
+              c == static_cast<Byte>(kWord[k]) ? static_cast<Define>(static_cast<int>(define_) + 1) : Define::kNone;
         }
         break;
       }
@@ -543,8 +548,7 @@ void TextCleaner::RemovedLineComment() { changed_ = true; }
 
 void TextCleaner::RemovedBlockComment() {
   changed_ = true;
-  if (pending_spaces_ == 0 && last_ != Last::kStart && last_ != Last::kSpace && last_ != Last::kLineEnd)
-    gap_ = true;
+  if (pending_spaces_ == 0 && last_ != Last::kStart && last_ != Last::kSpace && last_ != Last::kLineEnd) gap_ = true;
 }
 
 [[gnu::always_inline]] inline void TextCleaner::CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
@@ -834,8 +838,8 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
     // The delimiter: up to 16 bytes other than blanks, controls, parentheses,
     // backslash and quote, then '('.
     const Byte* d = q + 1;
-    while (d < end && d - (q + 1) < static_cast<std::ptrdiff_t>(sizeof(delim_)) && *d > ' ' && *d < 0x7F &&
-           *d != '(' && *d != ')' && *d != '\\' && *d != '"')
+    while (d < end && d - (q + 1) < static_cast<std::ptrdiff_t>(sizeof(delim_)) && *d > ' ' && *d < 0x7F && *d != '(' &&
+           *d != ')' && *d != '\\' && *d != '"')
       ++d;
     if (d == end && !at_end_) return q;
     if (d < end && *d == '(') {
@@ -1191,9 +1195,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         q += n - 1;
         break;
       }
-      case ',':
-        Comma(out);
-        break;
+      case ',': Comma(out); break;
     }
     p = q + 1;
   }
@@ -1349,21 +1351,16 @@ bool TextCleaner::Finish(OutBuffer& out) {
 std::uint64_t TextCleaner::open_comment_from() const {
   if (lead_ == Lead::kOpen) return 0;
   switch (lex_) {
-    case Lex::kSkipAll:
-      return 0;
-    case Lex::kBlock:
-      return keep_comment_ ? kNoReplay : comment_body_;
+    case Lex::kSkipAll: return 0;
+    case Lex::kBlock: return keep_comment_ ? kNoReplay : comment_body_;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
     case Lex::kLine:
-    case Lex::kSkip:
-      return line_from_;
-    case Lex::kSkipLines:
-      return lines_from_;
+    case Lex::kSkip: return line_from_;
+    case Lex::kSkipLines: return lines_from_;
     case Lex::kCode:
       // Code waits on a '/' only while it is the last byte fed: it may open one.
       return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;
-    default:
-      return kNoReplay;
+    default: return kNoReplay;
   }
 }
 

@@ -175,28 +175,29 @@ class TextCleaner {
   Byte stage_[2 * kLookAhead];
 
   std::uint64_t replay_from_ = 0;
-  bool keep_comment_ = false;   // the open block comment stays in the output
-  OutState at_comment_{};       // output state where the open block comment began
+  bool keep_comment_ = false;       // the open block comment stays in the output
+  OutState at_comment_{};           // output state where the open block comment began
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
 
   // The open line comment.
-  std::uint64_t line_from_ = 0;  // input offset of its "//"
+  std::uint64_t line_from_ = 0;            // input offset of its "//"
   std::uint64_t line_pending_spaces_ = 0;  // output state at its "//"
   bool line_changed_ = false;
   // It stays as it stands: it follows a backslash, so that removing it would leave
   // a backslash before the line end.
   bool line_keep_ = false;
-  CommentTail line_tail_{};  // how the bytes of its current line so far end
+  CommentTail line_tail_{};        // how the bytes of its current line so far end
   bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
   std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
   bool verbatim_ = false;          // the open block comment stays byte for byte
   // Kept lines: the removed comment whose line ends are left behind.
-  bool comment_lines_ = false;     // the open removed block comment holds a line end
+  bool comment_lines_ = false;  // the open removed block comment holds a line end
   bool line_spliced_ = false;
-  bool line_verbatim_ = false;     // the open line comment is a "//!" one      // the open line comment runs on through a splice
-  bool lines_spliced_ = false;     // its line ends go out as splices, the logical line goes on
+  bool line_verbatim_ =
+      false;  // the open line comment is a "//!" one      // the open line comment runs on through a splice
+  bool lines_spliced_ = false;  // its line ends go out as splices, the logical line goes on
   bool lines_of_line_comment_ = false;
-  std::uint64_t lines_from_ = 0;   // input offset where its line ends are looked for
+  std::uint64_t lines_from_ = 0;  // input offset where its line ends are looked for
 
   Lead lead_ = Lead::kOff;
   bool lead_region_ = false;  // no line of code yet
@@ -230,14 +231,14 @@ class TextCleaner {
   // would leave the backslash and blanks before a line end, a splice to some
   // compilers.
   bool solid_backslash_ = false;
-  bool last_cr_ = false;         // the last byte written is a CR that ends a line
-  Byte last_byte_ = 0;           // the last byte written, splices left out
-  Byte prev_byte_ = 0;           // the byte before it
-  Byte splice_left_ = 0;         // the last byte before the latest line splice
+  bool last_cr_ = false;  // the last byte written is a CR that ends a line
+  Byte last_byte_ = 0;    // the last byte written, splices left out
+  Byte prev_byte_ = 0;    // the byte before it
+  Byte splice_left_ = 0;  // the last byte before the latest line splice
   Define define_;
-  bool line_content_ = false;    // something other than blanks since the last line end
+  bool line_content_ = false;  // something other than blanks since the last line end
   bool any_line_end_ = false;
-  bool gap_ = false;             // a removed comment had a non-blank on its left
+  bool gap_ = false;  // a removed comment had a non-blank on its left
   std::uint64_t pending_spaces_ = 0;
 };
 

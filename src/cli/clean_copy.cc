@@ -26,11 +26,11 @@ namespace fs = std::filesystem;
 constexpr char kMarker[] = ".gorvane-copy-unfinished";
 
 struct Plan {
-  bool folder = false;   // the source is a folder
-  bool resume = false;   // the output holds an unfinished copy made by this same command
-  bool exists = false;   // the output folder is there already
-  std::string output;    // as the user named it, without trailing separators
-  std::string marker;    // the marker's path in the output folder
+  bool folder = false;  // the source is a folder
+  bool resume = false;  // the output holds an unfinished copy made by this same command
+  bool exists = false;  // the output folder is there already
+  std::string output;   // as the user named it, without trailing separators
+  std::string marker;   // the marker's path in the output folder
   std::string marker_text;
 };
 
@@ -40,8 +40,8 @@ std::string MarkerText(const CommandLine& line, const std::string& source) {
   std::string text = "gorvane --output\nsource " + source + "\n";
   text += "options " + std::to_string(o.m_bIncludeHeaders) + std::to_string(o.m_bBlockComments) +
           std::to_string(o.m_bBlankLines) + std::to_string(o.m_bExtraSpaces) + std::to_string(o.m_bDeleteArchives) +
-          std::to_string(o.m_bKeepLicense) + std::to_string(o.m_bKeepLines) +
-          " codepage " + std::to_string(line.settings.clean.ansi_codepage) + "\n";
+          std::to_string(o.m_bKeepLicense) + std::to_string(o.m_bKeepLines) + " codepage " +
+          std::to_string(line.settings.clean.ansi_codepage) + "\n";
   for (const std::string& suffix : line.settings.extra_suffixes) text += "ext " + suffix + "\n";
   for (const ExcludeGlob& glob : line.settings.excludes) text += "exclude " + glob.text() + "\n";
   return text;

@@ -67,9 +67,10 @@ TEST(CommandLine, EveryOption) {
       {{"--verbose", "a"}, ParseOutcome::kRun, "verbose [a]"},
       {{"--help"}, ParseOutcome::kHelp, ""},
       {{"--version"}, ParseOutcome::kVersion, ""},
-      {{"--headers", "--delete-archives", "--block-comments", "--blank-lines", "--extra-spaces", "-y",
-        "--dry-run", "--keep-going", "--follow-links", "--verbose", "-", "b", "--", "-c"},
-       ParseOutcome::kRun, "headers archives block blank spaces yes dry keep follow verbose [-][b][-c]"},
+      {{"--headers", "--delete-archives", "--block-comments", "--blank-lines", "--extra-spaces", "-y", "--dry-run",
+        "--keep-going", "--follow-links", "--verbose", "-", "b", "--", "-c"},
+       ParseOutcome::kRun,
+       "headers archives block blank spaces yes dry keep follow verbose [-][b][-c]"},
 
       {{}, ParseOutcome::kBadUsage, "没有给出要处理的路径。"},
       {{""}, ParseOutcome::kBadUsage, "路径不能为空。"},
@@ -102,9 +103,9 @@ TEST(CommandLine, EveryOption) {
 // Only code pages the cleaner reads correctly pass; the refusal lists them.
 TEST(CommandLine, CodePages) {
   const std::pair<const char*, bool> rows[] = {
-      {"936", true}, {"950", true},   {"932", true},  {"949", true}, {"874", true},  {"1250", true},
-      {"1258", true}, {"963", false}, {"0", false},   {"65001", false}, {"1361", false}, {"437", false},
-      {"-936", false}, {"936x", false}, {"70000", false},
+      {"936", true},   {"950", true},  {"932", true},   {"949", true},   {"874", true},
+      {"1250", true},  {"1258", true}, {"963", false},  {"0", false},    {"65001", false},
+      {"1361", false}, {"437", false}, {"-936", false}, {"936x", false}, {"70000", false},
   };
   for (const auto& [cp, ok] : rows) {
     const char* argv[] = {"gorvane", "--codepage", cp, "a"};

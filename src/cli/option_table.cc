@@ -50,7 +50,10 @@ using E = std::string*;
 
 constexpr OptionSpec kOptions[] = {
     {"headers", 0, nullptr, "包括 *.H 和 *.HPP 文件", N_("also clean *.h and *.hpp files"),
-     [](L& l, S, E) { l.options.m_bIncludeHeaders = 1; return true; }},
+     [](L& l, S, E) {
+       l.options.m_bIncludeHeaders = 1;
+       return true;
+     }},
     {"ext", 0, "LIST", "同时处理这些后缀的文件, 以逗号分隔 (如 cc,hh,cxx)",
      N_("also clean files with these suffixes, comma-separated (e.g. cc,hh,cxx)"), Suffixes, true},
     {"exclude", 0, "GLOB", "跳过与 GLOB 匹配的文件和文件夹 (相对于路径, 规则同 .gitignore; 可重复)",
@@ -65,18 +68,37 @@ constexpr OptionSpec kOptions[] = {
      },
      true},
     {"delete-archives", 0, nullptr, "删除 *.RAR 和 *.BAK 文件", N_("delete *.rar and *.bak files"),
-     [](L& l, S, E) { l.options.m_bDeleteArchives = 1; return true; }},
+     [](L& l, S, E) {
+       l.options.m_bDeleteArchives = 1;
+       return true;
+     }},
     {"block-comments", 0, nullptr, "删除块注释", N_("remove /* */ comments too"),
-     [](L& l, S, E) { l.options.m_bBlockComments = 1; return true; }},
+     [](L& l, S, E) {
+       l.options.m_bBlockComments = 1;
+       return true;
+     }},
     {"blank-lines", 0, nullptr, "删除空行", N_("remove blanks at line ends and empty lines"),
-     [](L& l, S, E) { l.options.m_bBlankLines = 1; return true; }},
+     [](L& l, S, E) {
+       l.options.m_bBlankLines = 1;
+       return true;
+     }},
     {"extra-spaces", 0, nullptr, "删除多空格和制表符", N_("remove surplus spaces and tabs"),
-     [](L& l, S, E) { l.options.m_bExtraSpaces = 1; return true; }},
+     [](L& l, S, E) {
+       l.options.m_bExtraSpaces = 1;
+       return true;
+     }},
     {"keep-license", 0, nullptr, "保留 /*! 和 //! 注释, 以及含版权或许可声明的文件开头注释",
      N_("keep /*! and //! comments, and the leading comments when one names a copyright or licence"),
-     [](L& l, S, E) { l.options.m_bKeepLicense = 1; return true; }},
-    {"keep-lines", 0, nullptr, "保留行号: 删除的注释留下其中的换行", N_("keep line numbers: a removed comment leaves its line ends"),
-     [](L& l, S, E) { l.options.m_bKeepLines = 1; return true; }},
+     [](L& l, S, E) {
+       l.options.m_bKeepLicense = 1;
+       return true;
+     }},
+    {"keep-lines", 0, nullptr, "保留行号: 删除的注释留下其中的换行",
+     N_("keep line numbers: a removed comment leaves its line ends"),
+     [](L& l, S, E) {
+       l.options.m_bKeepLines = 1;
+       return true;
+     }},
     {"codepage", 0, "CP", "非 UTF-8 文件所用的代码页 (默认 936)",
      N_("the code page of files that are not UTF-8 (default 936)"),
      [](L& l, S v, E e) {
@@ -99,32 +121,60 @@ constexpr OptionSpec kOptions[] = {
        return true;
      }},
     {"yes", 'y', nullptr, "不再确认文件夹, 直接处理", N_("do not ask before walking a folder"),
-     [](L& l, S, E) { l.yes = true; return true; }},
+     [](L& l, S, E) {
+       l.yes = true;
+       return true;
+     }},
     {"dry-run", 0, nullptr, "只列出将会改变、删除和跳过的文件, 不改动任何文件",
      N_("list what would change, be deleted or be skipped; change nothing"),
-     [](L& l, S, E) { l.settings.clean.dry_run = true; return true; }},
+     [](L& l, S, E) {
+       l.settings.clean.dry_run = true;
+       return true;
+     }},
     {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1",
      N_("change nothing; list the files that would change or be deleted, and exit 1 if any"),
-     [](L& l, S, E) { l.check = l.settings.clean.dry_run = true; return true; }},
+     [](L& l, S, E) {
+       l.check = l.settings.clean.dry_run = true;
+       return true;
+     }},
     {"diff", 0, nullptr, "不改动任何文件, 以统一差异格式 (unified diff) 输出将会做的改动",
      N_("change nothing; print the changes as a unified diff"),
-     [](L& l, S, E) { l.diff = l.settings.clean.dry_run = true; return true; }},
-    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)", N_("clean N files at once (default: the number of cores)"),
+     [](L& l, S, E) {
+       l.diff = l.settings.clean.dry_run = true;
+       return true;
+     }},
+    {"jobs", 'j', "N", "同时处理的文件数 (默认: 处理器核数)",
+     N_("clean N files at once (default: the number of cores)"),
      [](L& l, S v, E e) {
        if (Number(v, 1, 1024, &l.settings.jobs)) return true;
        *e = std::string(Tr(msg::kBadValue)) + "--jobs";
        return false;
      }},
-    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败", N_("do not stop at a failure; list every failure at the end"),
-     [](L& l, S, E) { l.settings.keep_going = true; return true; }},
+    {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败",
+     N_("do not stop at a failure; list every failure at the end"),
+     [](L& l, S, E) {
+       l.settings.keep_going = true;
+       return true;
+     }},
     {"follow-links", 0, nullptr, "跟随文件夹内的符号链接", N_("follow symbolic links inside the folders"),
-     [](L& l, S, E) { l.settings.follow_links = true; return true; }},
+     [](L& l, S, E) {
+       l.settings.follow_links = true;
+       return true;
+     }},
     {"quiet", 0, nullptr, "只报告失败", N_("report failures only"),
      [](L& l, S, E e) { return Verbosity(l, Verbosity::kQuiet, e); }},
     {"verbose", 0, nullptr, "列出处理的每个文件和文件夹", N_("list every file and folder"),
      [](L& l, S, E e) { return Verbosity(l, Verbosity::kVerbose, e); }},
-    {"version", 0, nullptr, "显示版本", N_("show the version"), [](L& l, S, E) { l.version = true; return true; }},
-    {"help", 0, nullptr, "显示本帮助", N_("show this help"), [](L& l, S, E) { l.help = true; return true; }},
+    {"version", 0, nullptr, "显示版本", N_("show the version"),
+     [](L& l, S, E) {
+       l.version = true;
+       return true;
+     }},
+    {"help", 0, nullptr, "显示本帮助", N_("show this help"),
+     [](L& l, S, E) {
+       l.help = true;
+       return true;
+     }},
 };
 
 }  // namespace
