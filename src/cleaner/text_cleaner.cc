@@ -988,6 +988,11 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   // Removed behind a backslash, it would leave the backslash before a line end.
   keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
   comment_lines_ = false;
+  if (keep_comment_ && define_ != Define::kNone) {
+    const Byte blank = ' ';
+    DefineStep(&blank, 1);
+  }
+  define_around_comment_ = define_;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
   } else if (keep_comment_) {
@@ -1065,6 +1070,7 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
     lex_ = Lex::kCode;
     word_ = Word::kNone;
     verbatim_ = false;
+    define_ = define_around_comment_;
   }
   return q;
 }
@@ -1175,6 +1181,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         if (ClosesAfterStar(from, q)) {
           lex_ = Lex::kCode;
           word_ = Word::kNone;
+          define_ = define_around_comment_;
           return q + 1;
         }
         break;

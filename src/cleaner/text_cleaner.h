@@ -236,6 +236,8 @@ class TextCleaner {
   Byte prev_byte_ = 0;    // the byte before it
   Byte splice_left_ = 0;  // the last byte before the latest line splice
   Define define_;
+  // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
+  Define define_around_comment_{};
   bool line_content_ = false;  // something other than blanks since the last line end
   bool any_line_end_ = false;
   bool gap_ = false;  // a removed comment had a non-blank on its left
