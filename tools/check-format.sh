@@ -3,7 +3,7 @@
 # lays them out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files '*.cc' '*.h')
+mapfile -t files < <(git ls-files '*.cc' '*.h' '*.inc')
 if [[ "${1:-}" == --fix ]]; then
   clang-format -i "${files[@]}"
 else

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cleaner/stop_scanner.h"
+#include "cleaner/whitespace_rules.inc"
 
 namespace gorvane {
 
@@ -27,8 +28,6 @@ enum class TextCleaner::Lex : std::uint8_t {
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
 
-enum class TextCleaner::Last : std::uint8_t { kStart, kSpace, kLineEnd, kSplice, kCode, kComma, kLiteral };
-
 // A block comment also ends at a '*' and a '/' with whole line splices between them,
 // and such a chain of splices has no bound: kStar says the comment's bytes so far end
 // in a '*' and splices only.
@@ -38,45 +37,14 @@ enum class TextCleaner::StarEnd : std::uint8_t { kOther, kStar };
 // end comes next), in a backslash and blanks (a splice to GCC and Clang only).
 enum class TextCleaner::CommentTail : std::uint8_t { kOther, kBackslash, kBackslashBlanks };
 
-// "#define NAME" on the output side: at the start of a line, after a '%', after the
-// '#' (or "%:"), inside "define", after it, inside the name.
-enum class TextCleaner::Define : std::uint8_t {
-  kNone,
-  kLineStart,
-  kPercent,
-  kHash,
-  kDefine1 /* ...kDefine1 + 6 */,
-  kAfterDefine = kDefine1 + 7,
-  kName
-};
-
 namespace {
 
 using Byte = unsigned char;
-
-constexpr bool IsDigit(Byte c) { return c >= '0' && c <= '9'; }
-// Blanks in the sense of a line splice: GCC and Clang also take a backslash and
-// these before a line end for one.
-constexpr bool IsBlank(Byte c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
-constexpr bool IsIdentByte(Byte c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || IsDigit(c) || c >= 0x80;
-}
-
-// Bytes that form no longer token with any byte beside them.
-constexpr auto kNeverJoins = [] {
-  std::array<bool, 256> t{};
-  for (Byte c : {' ', '\t', '\f', '\v', '\r', '\n', '(', ')', '[', ']', '{', '}', ';', ',', '~'}) t[c] = true;
-  return t;
-}();
-
-// Bytes after which no word goes on, whatever came before them.
-constexpr auto kEndsWord = [] {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c)
-    t[c] =
-        !IsIdentByte(static_cast<Byte>(c)) && c != '.' && c != '+' && c != '-' && c != '\\' && c != '\r' && c != '\n';
-  return t;
-}();
+using byte_class::IsBlank;
+using byte_class::IsDigit;
+using byte_class::IsIdentByte;
+using byte_class::kEndsWord;
+using byte_class::kNeverJoins;
 
 // The bytes each state stops at. The scans are unrolled for the number of stop bytes,
 // and the SIMD path compares only as many as it was unrolled for: the counts below
@@ -386,189 +354,6 @@ void TextCleaner::MatchLicence(const Byte* p, const Byte* end) {
       return false;
     };
     lead_found_ = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Output side: the whitespace rules.
-
-void TextCleaner::FlushSpaces(Last next, Byte first, OutBuffer& out) {
-  const std::uint64_t n = pending_spaces_;
-  pending_spaces_ = 0;
-  std::uint64_t keep = n;
-  if (extra_) {
-    keep = (last_ == Last::kLineEnd || last_ == Last::kComma || next == Last::kComma) ? 0 : 1;
-    // The indentation of a continued line only matters where the bytes on both
-    // sides of the splice could form one token.
-    if (last_ == Last::kSplice && (kNeverJoins[splice_left_] || kNeverJoins[first])) keep = 0;
-  }
-  if (blank_ && next == Last::kLineEnd) keep = 0;
-  // A backslash right before a line end would splice the lines.
-  if (keep == 0 && last_ == Last::kCode && last_glue_) keep = 1;
-  // A blank behind the name in "#define NAME" tells an object-like macro.
-  if (define_ != Define::kNone) {
-    if (keep == 0 && define_ == Define::kName && next != Last::kLineEnd) keep = 1;
-    const Byte blank = ' ';
-    DefineStep(&blank, 1);
-  }
-  if (keep != n) changed_ = true;
-  if (keep != 0) {
-    last_cr_ = false;
-    prev_byte_ = last_byte_;
-    last_byte_ = ' ';
-  }
-  static constexpr char kSpaces[] = "                                                                ";
-  while (keep > 0) {
-    const std::size_t k = keep < sizeof(kSpaces) - 1 ? static_cast<std::size_t>(keep) : sizeof(kSpaces) - 1;
-    out.Write(kSpaces, k);
-    keep -= k;
-  }
-}
-
-[[gnu::always_inline]] inline void TextCleaner::Spaces(std::uint64_t n, OutBuffer& out) {
-  gap_ = false;  // a blank on the right: the removed comment needs no stand-in
-  if (!spaces_pending_) {
-    for (std::uint64_t i = 0; i < n; ++i) out.Put(' ');
-    last_ = Last::kSpace;
-    last_glue_ = false;
-    last_backslash_ = false;
-    last_cr_ = false;
-    if (define_ != Define::kNone) {
-      const Byte blank = ' ';
-      DefineStep(&blank, 1);
-    }
-    return;
-  }
-  pending_spaces_ += n;
-}
-
-[[gnu::always_inline]] inline void TextCleaner::BeginToken(Last kind, Byte first, OutBuffer& out) {
-  if (gap_) {
-    gap_ = false;
-    ++pending_spaces_;
-  }
-  if (pending_spaces_ != 0) FlushSpaces(kind, first, out);
-  if (!line_content_) {
-    line_content_ = true;
-    // A backslash first may be a splice in front of the '#'.
-    define_ = first == '#' || first == '%' || first == '\\' ? Define::kLineStart : Define::kNone;
-  }
-  if (lead_region_ && !lead_quiet_) LeadToken(first);
-  last_ = kind;
-  last_glue_ = false;
-  last_backslash_ = false;
-  solid_backslash_ = false;
-  last_cr_ = false;
-}
-
-void TextCleaner::DefineStep(const Byte* p, std::size_t n) {
-  static constexpr char kWord[] = "define";
-  for (std::size_t i = 0; i < n && define_ != Define::kNone; ++i) {
-    const Byte c = p[i];
-    if (c == '\\') continue;  // the start of a splice, or a stray byte: either way no blank
-    const bool blank = c == ' ';
-    switch (define_) {
-      case Define::kNone: break;
-      case Define::kLineStart:
-        if (c == ' ') break;
-        define_ = c == '#' ? Define::kHash : c == '%' ? Define::kPercent : Define::kNone;
-        break;
-      case Define::kPercent: define_ = c == ':' ? Define::kHash : Define::kNone; break;
-      case Define::kHash:
-        if (!blank) define_ = c == 'd' ? static_cast<Define>(static_cast<int>(Define::kDefine1) + 1) : Define::kNone;
-        break;
-      case Define::kAfterDefine:
-        if (!blank) define_ = IsIdentByte(c) && !IsDigit(c) ? Define::kName : Define::kNone;
-        break;
-      case Define::kName:
-        if (!IsIdentByte(c)) define_ = Define::kNone;
-        break;
-      default: {  // inside "define"
-        const int k = static_cast<int>(define_) - static_cast<int>(Define::kDefine1);
-        if (k == 6) {
-          define_ = blank ? Define::kAfterDefine : Define::kNone;
-        } else {
-          define_ =
-              c == static_cast<Byte>(kWord[k]) ? static_cast<Define>(static_cast<int>(define_) + 1) : Define::kNone;
-        }
-        break;
-      }
-    }
-  }
-}
-
-[[gnu::always_inline]] inline void TextCleaner::LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out) {
-  gap_ = false;
-  if (pending_spaces_ != 0) FlushSpaces(Last::kLineEnd, '\n', out);
-  const bool drop = !splice && drop_empty_ && !line_content_ && any_line_end_;
-  if (!drop) {
-    // A CR that ends a line and an LF behind it, with the bytes between them
-    // removed, would become one line end.
-    if (last_cr_ && bytes[0] == '\n') {
-      out.Put(' ');
-      changed_ = true;
-    }
-    out.Write(reinterpret_cast<const char*>(bytes), n);
-    last_cr_ = bytes[n - 1] == '\r';
-  }
-  last_glue_ = false;
-  last_backslash_ = false;
-  solid_backslash_ = false;
-  if (splice) {
-    // The splice leaves out of sight: the bytes on its two sides meet.
-    splice_left_ = prev_byte_;
-    last_byte_ = prev_byte_;
-    last_ = Last::kSplice;
-    return;
-  }
-  if (drop) {
-    changed_ = true;
-  } else {
-    any_line_end_ = true;
-  }
-  line_content_ = false;
-  lead_line_ = false;
-  define_ = Define::kNone;
-  prev_byte_ = last_byte_;
-  last_byte_ = '\n';
-  last_ = Last::kLineEnd;
-}
-
-[[gnu::always_inline]] inline void TextCleaner::Comma(OutBuffer& out) {
-  BeginToken(Last::kComma, ',', out);
-  out.Put(',');
-  prev_byte_ = last_byte_;
-  last_byte_ = ',';
-  define_ = Define::kNone;  // no "#define NAME" goes on through a comma
-}
-
-bool TextCleaner::SplicedHere() const { return last_ == Last::kCode && last_backslash_ && pending_spaces_ == 0; }
-
-void TextCleaner::RemovedLineComment() { changed_ = true; }
-
-void TextCleaner::RemovedBlockComment() {
-  changed_ = true;
-  if (pending_spaces_ == 0 && last_ != Last::kStart && last_ != Last::kSpace && last_ != Last::kLineEnd) gap_ = true;
-}
-
-[[gnu::always_inline]] inline void TextCleaner::CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
-  const bool solid = solid_backslash_;
-  BeginToken(Last::kCode, p[0], out);
-  out.Write(reinterpret_cast<const char*>(p), n);
-  const Byte b = p[n - 1];
-  prev_byte_ = n >= 2 ? p[n - 2] : last_byte_;
-  last_byte_ = b;
-  last_glue_ = b == '\\';
-  last_backslash_ = b == '\\';
-  solid_backslash_ = b == '\\';
-  // Without pending spaces, CR, LF and spaces come inside runs of code.
-  last_cr_ = b == '\r';
-  if (define_ != Define::kNone) DefineStep(p, n);
-  if (!spaces_pending_ && b == ' ') {
-    last_ = Last::kSpace;
-    std::size_t k = n - 1;
-    while (k > 0 && p[k - 1] == ' ') --k;
-    solid_backslash_ = k > 0 ? p[k - 1] == '\\' : solid;
   }
 }
 
