@@ -155,6 +155,7 @@ const Case kCases[] = {
     {"define_keeps_blank_for_comment", "be", "#  define/**/A/**/,↵", "# define A ,↵"},
     {"define_name_with_gbk_trail_at", "e", "#define X\x81\x40 ,↵", "#define X\x81\x40 ,↵"},
     {"comma_ends_a_define", "e", "#define, X ,↵", "#define,X,↵"},
+    {"define_after_form_feed_or_vertical_tab", "e", "\v#define X ,↵\f#define\vY ,↵", "\v#define X ,↵\f#define\vY ,↵"},
     {"kept_comment_before_define_name", "e", "#define /* c */ X ,↵# /* c */ define Y ,↵",
      "#define /* c */ X ,↵# /* c */ define Y ,↵"},
     {"kept_licence_before_define_name", "ke", "int a;↵#define /*! c */ X ,↵", "int a;↵#define /*! c */ X ,↵"},
