@@ -136,18 +136,15 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   }
 
   report->bytes_before = bytes_read;
-  if (impl.copy && (!cleaner || !cleaner->changed())) {
-    // The output is the input: written as it is, rather than read a second time.
-    report->result = FileResult::kUnchanged;
-    report->bytes_after = bytes_read;
-    out.Drain();
-    return PassEnd::kDone;
-  }
   if (!cleaner || !cleaner->changed()) {
-    impl.DropTemp();
-    if (cleaned) cleaned->clear();
     report->result = FileResult::kUnchanged;
     report->bytes_after = bytes_read;
+    if (impl.copy) {
+      out.Drain();  // the output is the input: written as it is, rather than read a second time
+    } else {
+      impl.DropTemp();
+      if (cleaned) cleaned->clear();
+    }
     return PassEnd::kDone;
   }
   report->result = FileResult::kCleaned;
@@ -159,6 +156,23 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
     out.Drain();
   }
   return PassEnd::kDone;
+}
+
+// Cleans the open original whole: in UTF-8 while its bytes allow, else again from its
+// start in the ANSI code page.
+PassEnd CleanWhole(PreparedRewrite::Impl& impl, const CleanOptions& options, const CleanSettings& settings,
+                   FileReport* report) {
+  std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
+  // One byte more than the file lets the first read see all of a small file.
+  if (impl.read.size < chunk) chunk = static_cast<std::size_t>(impl.read.size) + 1;
+  Buffer in(chunk);
+  Buffer window(chunk);
+  PassEnd end = CleanPass(impl, options, settings, false, in, window, report);
+  if (end == PassEnd::kNotUtf8) {
+    impl.DropTemp();
+    end = CleanPass(impl, options, settings, true, in, window, report);
+  }
+  return end;
 }
 
 }  // namespace
@@ -183,18 +197,7 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
       return rewrite;
     }
-
-    std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
-    // One byte more than the file lets the first read see all of a small file.
-    if (size < chunk) chunk = static_cast<std::size_t>(size) + 1;
-    Buffer in(chunk);
-    Buffer window(chunk);
-    PassEnd end = CleanPass(*impl, options, settings, false, in, window, &rewrite.report_);
-    if (end == PassEnd::kNotUtf8) {
-      impl->DropTemp();
-      end = CleanPass(*impl, options, settings, true, in, window, &rewrite.report_);
-    }
-    if (end == PassEnd::kZeroByte) {
+    if (CleanWhole(*impl, options, settings, &rewrite.report_) == PassEnd::kZeroByte) {
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
       return rewrite;  // dropping the impl removes any temporary
     }
@@ -248,19 +251,10 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
     impl.original = impl.files.OpenRead(source);
     impl.read = impl.files.Stamp(impl.original);
     const std::uint64_t size = impl.read.size;
-    std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
-    if (size < chunk) chunk = static_cast<std::size_t>(size) + 1;
-    Buffer in(chunk);
-    Buffer window(chunk);
     CleanSettings writing = settings;
     writing.dry_run = false;
     FileReport report;
-    PassEnd end = CleanPass(impl, options, writing, false, in, window, &report);
-    if (end == PassEnd::kNotUtf8) {
-      impl.DropTemp();
-      end = CleanPass(impl, options, writing, true, in, window, &report);
-    }
-    if (end == PassEnd::kZeroByte) {
+    if (CleanWhole(impl, options, writing, &report) == PassEnd::kZeroByte) {
       // What the cleaner does not read is copied as it is.
       impl.DropTemp();
       CopyOpenFile(impl.original, target, impl.files);
