@@ -41,33 +41,28 @@ class Temporary {
 
 }  // namespace
 
-std::uint64_t CopyOpenFile(platform::File& original, const std::string& target, platform::FileSystem& files) {
+void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, const std::string& target,
+                  platform::FileSystem& files) {
   try {
-    const platform::FileStamp stamp = files.Stamp(original);
-    const std::uint64_t size = stamp.size;
     // One byte more than the file lets a single read meet the end of a small one.
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, kChunkSize));
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(stamp.size + 1, kChunkSize));
     auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
     original.Seek(0);
     Temporary temp(files, target);
-    std::uint64_t copied = 0;
     while (std::size_t n = files.Read(original, buffer.get(), chunk)) {
       files.Write(temp.file(), buffer.get(), n);
-      copied += n;
       if (n < chunk) break;  // Read fills the buffer unless it met the end
     }
     files.CopyModeAndTime(temp.file(), stamp);
     temp.PutInPlace(target);
-    return copied;
   } catch (const std::bad_alloc&) {
     AfxThrowMemoryException();
   }
 }
 
-FileReport CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings) {
+void CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings) {
   platform::File original = settings.files->OpenRead(source);
-  const std::uint64_t size = CopyOpenFile(original, target, *settings.files);
-  return FileReport{FileResult::kUnchanged, size, size};
+  CopyOpenFile(original, settings.files->Stamp(original), target, *settings.files);
 }
 
 void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings) {

@@ -4,7 +4,6 @@
 // own that it could mistake for finished.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/file_system.h"
@@ -13,12 +12,13 @@
 namespace gorvane {
 
 // Copies the open file `original` (from its start) to `target`, byte for byte, with
-// its permission bits and modification time. Failures name `target`, or the original
-// when it cannot be read. Answers the bytes copied.
-std::uint64_t CopyOpenFile(platform::File& original, const std::string& target, platform::FileSystem& files);
+// the permission bits and modification time of its `stamp`. Failures name `target`, or
+// the original when it cannot be read.
+void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, const std::string& target,
+                  platform::FileSystem& files);
 
 // The same from a path: a file of the tree that is not cleaned.
-FileReport CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings);
+void CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings);
 
 // Makes `target` a symbolic link with the same text as the link `link`; never follows either.
 void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings);

@@ -257,7 +257,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
     if (CleanWhole(impl, options, writing, &report) == PassEnd::kZeroByte) {
       // What the cleaner does not read is copied as it is.
       impl.DropTemp();
-      CopyOpenFile(impl.original, target, impl.files);
+      CopyOpenFile(impl.original, impl.read, target, impl.files);
       return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
     }
     impl.files.CopyModeAndTime(impl.temp, impl.read);

@@ -187,7 +187,7 @@ void Pipeline::Prepare(Slot& slot) {
     // file is put in place as soon as it is whole.
     const WalkStep& step = slot.step;
     if (step.kind == WalkStep::kCopy) {
-      written = CopyFileInto(step.path, step.target, settings_.clean);
+      CopyFileInto(step.path, step.target, settings_.clean);
     } else if (step.kind == WalkStep::kCopyLink) {
       CopyLinkInto(step.path, step.target, settings_.clean);
     } else if (!step.target.empty()) {
