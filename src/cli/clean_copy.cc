@@ -157,18 +157,7 @@ void RemoveLeftovers(const std::string& folder, platform::FileSystem& files, boo
 
 // Takes the marker (writing it first on a fresh copy) and holds it locked while the run lasts.
 platform::File TakeMarker(const Plan& plan, platform::FileSystem& files) {
-  if (!plan.resume) {
-    const std::string temp_path = TempPathFor(plan.marker);
-    platform::File temp = files.CreateTemporary(temp_path, plan.marker);
-    try {
-      files.Write(temp, plan.marker_text.data(), plan.marker_text.size());
-      files.Replace(temp, plan.marker);
-    } catch (...) {
-      temp = platform::File();
-      platform::RemoveStaleTemporary(temp_path);
-      throw;
-    }
-  }
+  if (!plan.resume) WriteFileInto(plan.marker, plan.marker_text, files);
   return files.OpenExclusive(plan.marker);
 }
 

@@ -65,6 +65,12 @@ void CopyFileInto(const std::string& source, const std::string& target, const Cl
   CopyOpenFile(original, settings.files->Stamp(original), target, *settings.files);
 }
 
+void WriteFileInto(const std::string& target, std::string_view text, platform::FileSystem& files) {
+  Temporary temp(files, target);
+  files.Write(temp.file(), text.data(), text.size());
+  temp.PutInPlace(target);
+}
+
 void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings) {
   settings.files->CopyLink(link, TempPathFor(target), target);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 #include "rewrite/source_file.h"
@@ -19,6 +20,9 @@ void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, co
 
 // The same from a path: a file of the tree that is not cleaned.
 void CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings);
+
+// Makes `target` a new file that holds `text`.
+void WriteFileInto(const std::string& target, std::string_view text, platform::FileSystem& files);
 
 // Makes `target` a symbolic link with the same text as the link `link`; never follows either.
 void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings);
