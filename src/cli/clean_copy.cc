@@ -180,11 +180,12 @@ void CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report
 void RemoveStaleTemporariesOf(const std::string& target, platform::FileSystem& files) {
   const fs::path named(target);
   const fs::path folder = named.has_parent_path() ? named.parent_path() : fs::path(".");
-  const std::string prefix = "." + named.filename().string() + ".gorvane-";
+  const std::string target_name = named.filename().string();
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0 && IsCleanerTempName(name)) files.RemoveStaleTemporary(entry.path().string());
+    if (IsTempNameOf(entry.path().filename().string(), target_name)) {
+      files.RemoveStaleTemporary(entry.path().string());
+    }
   }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/scratch_folder.h"
 #include "platform/test_support_posix.h"
 #include "rewrite/source_file_fixture.h"
+#include "rewrite/temp_name.h"
 
 namespace {
 
@@ -809,9 +810,16 @@ TEST_F(CommandTest, WhatIsNotCopiedFailsTheRunAndTheSameCommandFinishes) {
   EXPECT_EQ(o.exit_code, 0) << o.err;
   EXPECT_EQ(TreeBytes(out), (std::map<std::string, std::string>{{"a.c", Cleaned(kSource)}}));
 
-  o = Run("--output " + (dir_ / "one.c").string() + " " + (src / "a.c").string());
-  EXPECT_EQ(o.exit_code, 0) << o.err;
-  EXPECT_EQ(Read(dir_ / "one.c"), Cleaned(kSource));
+  // What a killed copy of a single file left beside its target goes, with a name too
+  // long to stand in its temporary's name too.
+  for (const std::string& name : {std::string("one.c"), std::string(150, 'n') + ".c"}) {
+    const fs::path target = dir_ / name;
+    Write(gorvane::TempPathFor(target.string()), "left by a killed copy");
+    o = Run("--output " + target.string() + " " + (src / "a.c").string());
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(Read(target), Cleaned(kSource));
+    EXPECT_EQ(Temporaries(dir_), std::vector<fs::path>{}) << name.size();
+  }
 }
 
 // Wherever the copy could overwrite something of the user's, or the source itself,

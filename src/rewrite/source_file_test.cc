@@ -260,5 +260,24 @@ TEST(TempName, SpecificUniqueAndBesideTheFile) {
   EXPECT_TRUE(IsCleanerTempName(".a.c.gorvane-0123abcd.tmp"));
 }
 
+// A temporary is told apart by the name it was made for, long names (which it leaves
+// out) included.
+TEST(TempName, KnowsWhoseItIs) {
+  const std::string long_name(200, 'n');
+  struct Row {
+    std::string made_for, asked_for;
+    bool whose;
+  } rows[] = {
+      {"a.c", "a.c", true},         {"a.c", "b.c", false},     {"a.c", "a", false},       {"a", "a.c", false},
+      {long_name, long_name, true}, {long_name, "a.c", false}, {"a.c", long_name, false},
+  };
+  for (const Row& r : rows) {
+    const std::string temp = TempPathFor("dir/" + r.made_for).substr(4);
+    EXPECT_EQ(IsTempNameOf(temp, r.asked_for), r.whose)
+        << r.made_for.size() << " " << r.asked_for.size() << " " << temp;
+  }
+  EXPECT_FALSE(IsTempNameOf(".a.c.gorvane-0123ABCD.tmp", "a.c"));
+}
+
 }  // namespace
 }  // namespace gorvane

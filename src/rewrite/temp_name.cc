@@ -29,14 +29,16 @@ std::uint32_t NextTag() {
   return x;
 }
 
+// The part of a temporary's name that tells whose it is.
+std::string_view NameInTemp(std::string_view name) { return name.size() > kMaxNameInTemp ? std::string_view() : name; }
+
 bool IsLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
 std::string TempPathFor(const std::string& path) {
   const std::size_t name_at = platform::FindLastSeparator(path) + 1;  // 0 when there is none
-  std::string_view name = std::string_view(path).substr(name_at);
-  if (name.size() > kMaxNameInTemp) name = {};
+  const std::string_view name = NameInTemp(std::string_view(path).substr(name_at));
 
   static constexpr char kHex[] = "0123456789abcdef";
   std::uint32_t tag = NextTag();
@@ -57,6 +59,13 @@ bool IsCleanerTempName(std::string_view file_name) {
   for (char c : end.substr(kMark.size(), kHexDigits))
     if (!IsLowerHex(c)) return false;
   return true;
+}
+
+bool IsTempNameOf(std::string_view file_name, std::string_view target_name) {
+  const std::string_view name = NameInTemp(target_name);
+  return IsCleanerTempName(file_name) &&
+         file_name.size() == 1 + name.size() + kMark.size() + kHexDigits + kEnd.size() &&
+         file_name.substr(1, name.size()) == name;
 }
 
 }  // namespace gorvane

@@ -13,4 +13,8 @@ std::string TempPathFor(const std::string& path);
 // Whether a file name (no folder) is one of the cleaner's temporaries.
 bool IsCleanerTempName(std::string_view file_name);
 
+// Whether a file name (no folder) is a temporary that TempPathFor makes for a file
+// named `target_name` in the same folder.
+bool IsTempNameOf(std::string_view file_name, std::string_view target_name);
+
 }  // namespace gorvane
