@@ -205,10 +205,7 @@ int RunCleanCopy(const CommandLine& line) {
   try {
     Plan plan;
     std::string refusal;
-    if (!MakePlan(line, &plan, &refusal)) {
-      std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), refusal.c_str(), Tr(msg::kSeeHelp));
-      return kExitUsage;
-    }
+    if (!MakePlan(line, &plan, &refusal)) return BadUsage(refusal);
     if (plan.folder) {
       CopyFolder(line, plan, report);
     } else {

@@ -88,15 +88,18 @@ bool CloseStdout(ConsoleReport& report) {
 
 }  // namespace
 
+int BadUsage(const std::string& why) {
+  std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), why.c_str(), Tr(msg::kSeeHelp));
+  return kExitUsage;
+}
+
 int RunCommand(int argc, char** argv) {
   CommandLine line;
   std::string error;
   switch (ParseCommandLine(argc, argv, &line, &error)) {
     case ParseOutcome::kHelp: std::fputs(HelpText().c_str(), stdout); return kExitOk;
     case ParseOutcome::kVersion: std::printf("gorvane %s\n", GORVANE_VERSION); return kExitOk;
-    case ParseOutcome::kBadUsage:
-      std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), error.c_str(), Tr(msg::kSeeHelp));
-      return kExitUsage;
+    case ParseOutcome::kBadUsage: return BadUsage(error);
     case ParseOutcome::kRun: break;
   }
   RaiseOpenFileLimit();

@@ -1,6 +1,8 @@
 // The gorvane command from its arguments to its exit code.
 #pragma once
 
+#include <string>
+
 namespace gorvane::cli {
 
 // 0, 1 and 2; a run that a signal stopped exits with 128 + the signal's number
@@ -8,5 +10,8 @@ namespace gorvane::cli {
 enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitSignalBase = 128 };
 
 int RunCommand(int argc, char** argv);
+
+// Tells the user why the command line cannot run, and where the usage is; answers kExitUsage.
+int BadUsage(const std::string& why);
 
 }  // namespace gorvane::cli
