@@ -22,9 +22,7 @@ bool CompiledInString(unsigned id, std::string* text) {
   return false;
 }
 
-bool NoSystemMessage(long /*code*/, std::string* /*text*/) { return false; }
-
-TextSource g_source = {CompiledInString, NoSystemMessage};
+TextSource g_source = {CompiledInString, nullptr};
 
 // The simple failure kinds' texts (memory, resource, argument, not supported).
 struct ReservedTexts {

@@ -12,7 +12,7 @@ namespace gorvane {
 struct TextSource {
   // String `id` of the product's table; false when it has none.
   bool (*product_string)(unsigned id, std::string* text);
-  // The system's message text for a status code; false when it has none.
+  // The system's message text for a status code; false when it has none. May be null.
   bool (*system_message)(long code, std::string* text);
 };
 
