@@ -192,9 +192,8 @@ class TextCleaner {
   bool verbatim_ = false;          // the open block comment stays byte for byte
   // Kept lines: the removed comment whose line ends are left behind.
   bool comment_lines_ = false;  // the open removed block comment holds a line end
-  bool line_spliced_ = false;
-  bool line_verbatim_ =
-      false;  // the open line comment is a "//!" one      // the open line comment runs on through a splice
+  bool line_spliced_ = false;   // the open line comment runs on through a splice
+  bool line_verbatim_ = false;  // the open line comment is a "//!" one
   bool lines_spliced_ = false;  // its line ends go out as splices, the logical line goes on
   bool lines_of_line_comment_ = false;
   std::uint64_t lines_from_ = 0;  // input offset where its line ends are looked for
