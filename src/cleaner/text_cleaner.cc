@@ -588,7 +588,6 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
   CodeBytes(q, whole ? 2 : 1, out);
   // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
   // character goes on a name like a letter.
-  last_glue_ = false;
   last_backslash_ = false;
   solid_backslash_ = false;
   last_byte_ = 0x80;
@@ -783,7 +782,7 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   } else if (keep_comment_) {
     CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
   } else {
-    at_comment_ = {last_, last_glue_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
+    at_comment_ = {last_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
     comment_body_ = Offset(body);
   }
 }
@@ -1117,7 +1116,6 @@ bool TextCleaner::Finish(OutBuffer& out) {
       if (!keep_comment_) {
         // An unclosed comment is no comment to remove: give it back as it stands.
         last_ = at_comment_.last;
-        last_glue_ = at_comment_.last_glue;
         last_backslash_ = at_comment_.last_backslash;
         line_content_ = at_comment_.line_content;
         any_line_end_ = at_comment_.any_line_end;

@@ -55,7 +55,7 @@ class TextCleaner {
   enum class Lead : std::uint8_t { kOff, kOpen, kKeep, kDrop };
   struct OutState {
     Last last;
-    bool last_glue, last_backslash, line_content, any_line_end, gap, changed;
+    bool last_backslash, line_content, any_line_end, gap, changed;
     std::uint64_t pending_spaces;
   };
 
@@ -223,9 +223,8 @@ class TextCleaner {
 
   // Output side.
   Last last_;
-  // The last code byte written ('\\') would join a line end behind it.
-  bool last_glue_ = false;
-  bool last_backslash_ = false;  // ... and it was '\\'
+  // The last code byte written is a backslash: it would join a line end behind it.
+  bool last_backslash_ = false;
   // The last non-blank byte written is a backslash: a comment removed behind it
   // would leave the backslash and blanks before a line end, a splice to some
   // compilers.
