@@ -433,7 +433,7 @@ bool TextCleaner::RawPrefix() const {
 // Code.
 
 void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
-  BeginToken(Last::kLiteral, quote, out);
+  BeginToken(Last::kCode, quote, out);
   out.Put(static_cast<char>(quote));
   prev_byte_ = last_byte_;
   last_byte_ = quote;
