@@ -732,9 +732,7 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
 }
 
 void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
-  lead_quiet_ = true;
-  BeginToken(Last::kCode, p[0], out);
-  lead_quiet_ = false;
+  BeginToken(Last::kCode, p[0], out, false);
   out.Write(reinterpret_cast<const char*>(p), n);
   prev_byte_ = last_byte_ = ' ';  // no token goes on behind a comment
   define_ = Define::kNone;
@@ -897,9 +895,7 @@ void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
   // When no spaces wait, blanks and splices go out inside runs of code that
   // last_byte_ does not see into: a blank then goes in unless one was written last.
   const bool spaced = last_ == Last::kSpace;
-  lead_quiet_ = true;
-  BeginToken(Last::kCode, ' ', out);
-  lead_quiet_ = false;
+  BeginToken(Last::kCode, ' ', out, false);
   if (spaces_pending_ ? !kNeverJoins[last_byte_] : !spaced && last_byte_ != ' ') out.Put(' ');
   out.Put('\\');
   prev_byte_ = ' ';

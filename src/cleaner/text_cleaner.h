@@ -139,8 +139,9 @@ class TextCleaner {
 
   // Whitespace rules on the output side.
   void Spaces(std::uint64_t n, OutBuffer& out);
-  // `first` is the first byte of the token, or '\n' for a line end.
-  void BeginToken(Last kind, Byte first, OutBuffer& out);
+  // `first` is the first byte of the token, or '\n' for a line end. What is not `code`
+  // (a kept comment, a splice left for a comment's line end) ends no leading comments.
+  void BeginToken(Last kind, Byte first, OutBuffer& out, bool code = true);
   void DefineStep(const Byte* p, std::size_t n);
   void Comma(OutBuffer& out);
   void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
@@ -201,7 +202,6 @@ class TextCleaner {
   Lead lead_ = Lead::kOff;
   bool lead_region_ = false;  // no line of code yet
   bool lead_line_ = false;    // the logical line has a token other than a kept comment
-  bool lead_quiet_ = false;   // a kept comment is written: it is no token of code
   bool lead_found_ = false;   // a leading comment names a licence
   // The last bytes of the comment being read (lower case), and which of them begin a
   // character (bit 0: the last byte).
