@@ -1064,7 +1064,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
     at_end_ = true;
     Run(stage_, stage_, stage_ + staged_, total_ - staged_, sink);
     at_end_ = false;
-    if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;  // ended among them
+    EndLeadRegion();  // ended among them
     Reset(lead_);
     return false;
   }
