@@ -770,10 +770,7 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   // Removed behind a backslash, it would leave the backslash before a line end.
   keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
   comment_lines_ = false;
-  if (keep_comment_ && define_ != Define::kNone) {
-    const Byte blank = ' ';
-    DefineStep(&blank, 1);
-  }
+  if (keep_comment_) DefineBlank();
   define_around_comment_ = define_;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
@@ -900,10 +897,7 @@ void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
   out.Put('\\');
   prev_byte_ = ' ';
   last_byte_ = '\\';
-  if (define_ != Define::kNone) {
-    const Byte blank = ' ';
-    DefineStep(&blank, 1);
-  }
+  DefineBlank();
   changed_ = true;
   LineEnd(p, static_cast<std::size_t>(n), true, out);
 }

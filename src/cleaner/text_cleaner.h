@@ -143,6 +143,7 @@ class TextCleaner {
   // (a kept comment, a splice left for a comment's line end) ends no leading comments.
   void BeginToken(Last kind, Byte first, OutBuffer& out, bool code = true);
   void DefineStep(const Byte* p, std::size_t n);
+  void DefineBlank();  // a blank written or kept, as DefineStep sees it
   void Comma(OutBuffer& out);
   void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
   // Whether a line end written now follows a backslash directly: a splice, which a
