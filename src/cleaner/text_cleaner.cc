@@ -828,10 +828,7 @@ const TextCleaner::Byte* TextCleaner::CommentEnd(const Byte* p, const Byte* end,
 const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end, OutBuffer& out) {
   bool closed;
   const Byte* q = CommentEnd(p, end, closed);
-  if (lines_ && !comment_lines_) {
-    const std::size_t n = static_cast<std::size_t>(q - p);
-    comment_lines_ = std::memchr(p, '\n', n) != nullptr || std::memchr(p, '\r', n) != nullptr;
-  }
+  if (lines_ && !comment_lines_) comment_lines_ = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
   lex_ = Lex::kCode;
   word_ = Word::kNone;
@@ -876,11 +873,10 @@ bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_co
 }
 
 void TextCleaner::CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
-  for (; p < end; ++p) {
-    if (*p != '\r' && *p != '\n') continue;
+  while ((p = line_end_scan_->Find<kLineStops>(p, end)) != end) {
     const int n = p + 1 < end && p[0] == '\r' && p[1] == '\n' ? 2 : 1;
     CommentLineEnd(p, n, out);
-    p += n - 1;
+    p += n;
   }
 }
 
@@ -907,12 +903,11 @@ void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
 const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
   const std::uint64_t left = kept_to_ - Offset(p);
   const Byte* const stop = left < static_cast<std::uint64_t>(end - p) ? p + left : end;
-  for (; p < stop; ++p) {
-    if (*p != '\r' && *p != '\n') continue;
+  while ((p = line_end_scan_->Find<kLineStops>(p, stop)) != stop) {
     const int n = LineEndLength(p, end);
     if (n < 0) return p;
     CommentLineEnd(p, n, out);
-    p += n - 1;
+    p += n;
   }
   if (p == end) return p;
   if (!lines_of_line_comment_) {
