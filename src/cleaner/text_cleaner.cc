@@ -123,6 +123,16 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       word_(Word::kNone),
       last_(Last::kStart),
       define_(Define::kNone) {
+  if (license_) {
+    lead_ = Lead::kOpen;
+    lead_region_ = true;
+  }
+  PickScanners();
+}
+
+// Picks the scanners, and the runs made for them, for the options and for whether the
+// leading comments are read.
+void TextCleaner::PickScanners() {
   // A few fixed scanner sets, chosen once per option set and encoding.
   static StopScanner sets[2][2][2][2][5];
   static bool built = [] {
@@ -153,13 +163,9 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     return true;
   }();
   (void)built;
-  if (license_) {
-    lead_ = Lead::kOpen;
-    lead_region_ = true;
-  }
-  // Block comments, kept licences and kept lines stop at every line end and blank:
-  // whether a line holds code so far must be known there.
-  StopScanner* s = sets[block_ || license_ || lines_][spaces_pending_][extra_][dbcs_ != nullptr];
+  // Block comments, kept lines and the leading comments that may be a licence stop at
+  // every line end and blank: whether a line holds code so far must be known there.
+  StopScanner* s = sets[block_ || lines_ || lead_region_][spaces_pending_][extra_][dbcs_ != nullptr];
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -318,6 +324,7 @@ void TextCleaner::Reset(Lead lead) {
   TextCleaner fresh(options_, dbcs_);
   fresh.lead_ = lead;
   fresh.lead_region_ = lead == Lead::kKeep;
+  fresh.PickScanners();
   *this = fresh;
 }
 

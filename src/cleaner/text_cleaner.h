@@ -73,6 +73,7 @@ class TextCleaner {
   void FeedLeading(const char* data, std::size_t size, OutBuffer& out);
   // Back to the start of the text, with the leading comments settled.
   void Reset(Lead lead);
+  void PickScanners();
   void LeadToken(Byte first);
   void EndLeadRegion();
   void MatchLicence(const Byte* p, const Byte* end);
