@@ -5,7 +5,16 @@
 namespace gorvane {
 
 PatternSearch::PatternSearch(const BytePattern& pattern) : pattern_(pattern), seen_(pattern.nodes().size(), 0) {
+  ++round_;
+  for (std::int32_t s : pattern_.starts()) restart_matches_ |= Close(s, false, false, restart_);
+  std::sort(restart_.begin(), restart_.end());
   Flush();
+}
+
+std::size_t PatternSearch::Hash::operator()(const std::vector<std::int32_t>& v) const {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ v.size();
+  for (std::int32_t x : v) h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
 void PatternSearch::Begin() {
@@ -58,9 +67,15 @@ PatternSearch::State PatternSearch::Intern(std::vector<std::int32_t>& seeds, boo
   bool matched = false;
   for (std::int32_t s : seeds) matched |= Close(s, initial, false, nodes);
   // The search is unanchored: a match may begin at any byte.
-  for (std::int32_t s : pattern_.starts()) matched |= Close(s, initial, false, nodes);
+  if (initial) {
+    for (std::int32_t s : pattern_.starts()) matched |= Close(s, initial, false, nodes);
+  } else {
+    matched |= restart_matches_;
+    nodes.insert(nodes.end(), restart_.begin(), restart_.end());
+  }
   if (matched) return kMatched;
   std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
   if (initial) nodes.insert(nodes.begin(), -2);
   auto [it, added] = index_.try_emplace(std::move(nodes), static_cast<State>(states_.size()));
   if (!added) return it->second;

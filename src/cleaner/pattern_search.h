@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "cleaner/byte_pattern.h"
@@ -52,8 +52,15 @@ class PatternSearch {
 
   const BytePattern& pattern_;
   std::vector<std::unique_ptr<DfaState>> states_;
-  std::map<std::vector<std::int32_t>, State> index_;  // nodes, with -2 in front for an initial state
-  std::vector<std::uint32_t> seen_;                   // per node: the round it was last visited in
+  struct Hash {
+    std::size_t operator()(const std::vector<std::int32_t>& v) const;
+  };
+  std::unordered_map<std::vector<std::int32_t>, State, Hash> index_;  // nodes, -2 in front for an initial state
+  // Where the patterns start afresh behind any byte, closed and sorted; whether a
+  // match is among them.
+  std::vector<std::int32_t> restart_;
+  bool restart_matches_ = false;
+  std::vector<std::uint32_t> seen_;  // per node: the round it was last visited in
   std::uint32_t round_ = 0;
   State start_ = kUnknown;
   State current_ = kUnknown;

@@ -337,6 +337,19 @@ TEST(KeptMarkers, FallThroughCommentsAsGccReadsThem) {
   }
 }
 
+// A comment is kept or not at its end; when its start went by with an earlier piece,
+// the text is read again from there, and what came between is written once.
+TEST(KeptMarkers, KeptWhenTheirStartWentByWithAnEarlierPiece) {
+  const std::string big(3000, 'x');
+  const std::string text = Bytes("a; /* " + big + " NOLINT */ b; // " + big + " TICKET-1␊c; /* " + big + " */ d; // " +
+                                 big + "␊e; /* FALLTHRU */ // NOLINT");
+  const std::string expected =
+      Bytes("a; /* " + big + " NOLINT */ b; // " + big + " TICKET-1␊c;  d; ␊e; /* FALLTHRU */ // NOLINT");
+  for (std::size_t chunk : {1, 7, 1000, 4096, 100000}) {
+    EXPECT_EQ(test_support::CleanInChunks(text, Opts("bmp"), nullptr, chunk), expected) << "chunk " << chunk;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
