@@ -17,12 +17,20 @@ CleanOptions OptionSet(int index) {
   o.m_bBlankLines = index == 2 || index == 4 || index >= 6;
   o.m_bExtraSpaces = index == 3 || index == 4 || index == 7;
   o.m_bKeepLicense = index == 5 || index == 7;
-  o.m_bKeepLines = index >= 6;
+  o.m_bKeepLines = index >= 6 && index != 8;
+  if (index == 8) o.m_bKeepMarkers = 1;
   return o;
 }
 
-const char* const kSetNames[] = {"default",      "block_comments",         "blank_lines", "extra_spaces", "all",
-                                 "keep_license", "keep_lines_block_blank", "all_kept"};
+const char* const kSetNames[] = {"default",
+                                 "block_comments",
+                                 "blank_lines",
+                                 "extra_spaces",
+                                 "all",
+                                 "keep_license",
+                                 "keep_lines_block_blank",
+                                 "all_kept",
+                                 "keep_markers_block_blank"};
 
 void BM_CleanText(benchmark::State& state) {
   static const std::string text = MakeSourceText(8 << 20);
@@ -31,7 +39,7 @@ void BM_CleanText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetLabel(kSetNames[state.range(0)]);
 }
-BENCHMARK(BM_CleanText)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanText)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 // The streaming cleaner as the file rewrite drives it: 1 MiB chunks into one reused
 // output window, so no allocation is measured.
@@ -59,7 +67,7 @@ void BM_TextCleaner(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetLabel(kSetNames[state.range(0)]);
 }
-BENCHMARK(BM_TextCleaner)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextCleaner)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 void BM_NaivePasses(benchmark::State& state) {
   static const std::string text = MakeSourceText(1 << 20);

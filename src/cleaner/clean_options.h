@@ -2,7 +2,13 @@
 // rest the command's own.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace gorvane {
+
+class KeptComments;
 
 struct CleanOptions {
   int m_bIncludeHeaders = 0;  // .h and .hpp files are cleaned too
@@ -13,6 +19,11 @@ struct CleanOptions {
   int m_bNoWrap = 0;          // kept for the dialog; nothing reads it
   int m_bKeepLicense = 0;     // /*! and //! comments, and a licence header, stay
   int m_bKeepLines = 0;       // every line keeps its number
+  int m_bKeepMarkers = 0;     // comments that compilers and tools read stay
+  // Comments whose text matches one of these extended regular expressions stay.
+  std::vector<std::string> keep_patterns;
+  // The two above, compiled once for every file; built from them where left empty.
+  std::shared_ptr<const KeptComments> kept;
 };
 
 }  // namespace gorvane

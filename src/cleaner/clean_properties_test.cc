@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cleaner/clean_invariants.h"
+#include "cleaner/kept_comments.h"
 
 namespace gorvane {
 namespace {
@@ -40,9 +41,21 @@ std::string RandomText(std::mt19937& rng) {
   return text;
 }
 
-// Bits: block comments, blank lines, extra spaces, kept licences, kept lines.
+// Bits: block comments, blank lines, extra spaces, kept licences, kept lines, kept
+// markers and patterns.
 CleanOptions OptionsOf(int flags) {
+  static const std::vector<std::string> kPatterns = {"TICKET-[0-9]+", "^ keep$"};
+  static const auto kKept = [] {
+    PatternError error{};
+    std::size_t which = 0;
+    return KeptComments::Make(true, kPatterns, &error, &which);
+  }();
   CleanOptions options;
+  if ((flags >> 5) & 1) {
+    options.m_bKeepMarkers = 1;
+    options.keep_patterns = kPatterns;
+    options.kept = kKept;
+  }
   options.m_bBlockComments = flags & 1;
   options.m_bBlankLines = (flags >> 1) & 1;
   options.m_bExtraSpaces = (flags >> 2) & 1;
@@ -67,14 +80,25 @@ std::string WithLicenceMarks(std::string text, std::mt19937& rng) {
   return text;
 }
 
+// The text with the words that keep a comment by its text put in at random places.
+std::string WithKeptWords(std::string text, std::mt19937& rng) {
+  static const char* const kWords[] = {"NOLINT",   " FALLTHRU ", "// fall through",  "/* FALLTHROUGH */",
+                                       "TICKET-7", " keep",      "clang-format off", "*/"};
+  for (unsigned k = 1 + rng() % 3; k > 0; --k)
+    text.insert(rng() % (text.size() + 1), kWords[rng() % std::size(kWords)]);
+  return text;
+}
+
 TEST(CleanProperties, HoldForGeneratedTexts) {
-  std::mt19937 rng(20261215), marks(7);
+  std::mt19937 rng(20261215), marks(7), words(11);
   for (int round = 0; round < 4000; ++round) {
     const std::string plain = RandomText(rng);
     const std::string marked = WithLicenceMarks(plain, marks);
-    for (int flags = 0; flags < 32; ++flags) {
+    const std::string worded = WithKeptWords(marked, words);
+    // Kept words on every fourth text: reading comment texts costs the most.
+    for (int flags = 0; flags < (round % 4 == 0 ? 64 : 32); ++flags) {
       const CleanOptions options = OptionsOf(flags);
-      const std::string& text = flags < 8 ? plain : marked;
+      const std::string& text = flags >= 32 ? worded : flags < 8 ? plain : marked;
       SCOPED_TRACE("flags " + std::to_string(flags) + " text \"" + Shown(text) + "\"");
       CheckProperties(text, options);
       if (HasFatalFailure()) return;
@@ -86,16 +110,21 @@ TEST(CleanProperties, LongCommentsAndLiteralsCrossChunks) {
   // Constructs that outgrow any chunk: the cleaner keeps only a few bytes of state.
   const std::string big(5000, 'x');
   const std::string texts[] = {
-      "a /*" + big + "*/ b\r\n", "// " + big + "\\\r\n" + big + "\r\nint y;\r\n",
-      "s = \"" + big + "\\\"" + big + "\"; // c\r\n", "r = R\"d(" + big + ")d " + big + ")d\"; /* c */\r\n",
+      "a /*" + big + "*/ b\r\n",
+      "// " + big + "\\\r\n" + big + "\r\nint y;\r\n",
+      "s = \"" + big + "\\\"" + big + "\"; // c\r\n",
+      "r = R\"d(" + big + ")d " + big + ")d\"; /* c */\r\n",
       // The longest delimiter, and one byte more, which makes an ordinary string.
       "r = R\"0123456789abcdef(" + big + ")0123456789abcde\"" + big + ")0123456789abcdef\"; // c\r\n",
       "r = R\"0123456789abcdefg(\" // c\r\n",
       "a" + std::string(3000, ' ') + "\r\n" + std::string(3000, '\n') + "b, " + std::string(3000, '\t') + ",c",
       "int x; /*" + big,  // unclosed: kept as it stands
+      // Kept by their text once their start went by: read again from there.
+      "a; /* " + big + " NOLINT */ b; // " + big + " TICKET-1\r\nc; /* x */ // y\r\n",
+      "// " + big + " NOLINT\\\n" + big + "\n/* FALLTHRU *\\\r\n/ d; // " + big + "clang-format on",
   };
   for (const std::string& text : texts) {
-    for (int flags = 0; flags < 32; ++flags) {
+    for (int flags = 0; flags < 64; ++flags) {
       const CleanOptions options = OptionsOf(flags);
       SCOPED_TRACE("flags " + std::to_string(flags));
       CheckProperties(text, options);

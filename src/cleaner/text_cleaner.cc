@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "cleaner/kept_comments.h"
 #include "cleaner/stop_scanner.h"
 #include "cleaner/whitespace_rules.inc"
 
@@ -24,6 +25,7 @@ enum class TextCleaner::Lex : std::uint8_t {
   kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
   kReplayedLines,  // a removed comment read again: only its line ends go out
   kSkipAll,        // the leading comments are settled: the text is read again from its start
+  kSkipBlock,      // the rest waits until the text is read again from a /* comment its text keeps
 };
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
@@ -127,6 +129,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     lead_ = Lead::kOpen;
     lead_region_ = true;
   }
+  if (auto kept = KeptComments::For(options)) keeper_ = std::make_shared<CommentKeeper>(std::move(kept));
   PickScanners();
 }
 
@@ -246,7 +249,8 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
       case Lex::kLine: q = LineComment(p, end, out); break;
       case Lex::kSkip:
       case Lex::kSkipLines:
-      case Lex::kSkipAll: q = end; break;
+      case Lex::kSkipAll:
+      case Lex::kSkipBlock: q = end; break;
       case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
@@ -542,6 +546,7 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     lic_after_lead_ = false;
     lic_read_ = !lead_line_;
     verbatim_ = false;
+    by_text_ = false;
     if (next == '/') {
       StartLineComment(Offset(q));
     } else {
@@ -549,6 +554,8 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     }
     return q + 2;
   }
+  by_text_ = keeper_ != nullptr && !bang && (next == '/' || next == '*');
+  if (by_text_) keeper_->Begin();
   if (next == '/') {
     StartLineComment(Offset(q));
     line_keep_ |= bang;
@@ -558,6 +565,7 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   if (next == '*') {
     verbatim_ = bang;
     OpenBlockComment(q + 2, out);
+    by_text_ &= !keep_comment_;  // only a comment to remove is asked
     return BlockComment(q + 2, end, out);
   }
   CodeBytes(q, 1, out);
@@ -685,6 +693,7 @@ TextCleaner::CommentTail TextCleaner::LineTail(const Byte* from, const Byte* at)
 // backslash right before the line end splices the next line on.
 const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end, OutBuffer& out) {
   const Byte* from = p;  // a character boundary
+  const Byte* const text = p;
   for (;;) {
     const Byte* q = line_end_scan_->Find<kLineStops>(p, end);
     if (q == end) {
@@ -695,12 +704,14 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
         q = c;
       }
       line_tail_ = LineTail(from, q);
+      if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
       return q;
     }
     const CommentTail tail = LineTail(from, q);
     const int n = LineEndLength(q, end);
     if (n < 0) {
       line_tail_ = tail;
+      if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
       return q;
     }
     if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
@@ -709,6 +720,7 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
       p = from = q + n;
       continue;
     }
+    if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
     if (!SettleLineComment(q, tail, out)) return end;
     EndLineComment(q, n, out);
     return q + n;
@@ -720,6 +732,7 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
   line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
   if (lead_ == Lead::kOpen) return true;  // nothing is written yet
+  if (by_text_ && !line_keep_) line_keep_ = keeper_->LineKept();
   if (!line_keep_ && !line_soft_splice_) {
     if (!lines_ || !line_spliced_) return true;
     return LeaveLineEnds(line_from_ + 2, at, true, out);
@@ -835,12 +848,29 @@ const TextCleaner::Byte* TextCleaner::CommentEnd(const Byte* p, const Byte* end,
 const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* end, OutBuffer& out) {
   bool closed;
   const Byte* q = CommentEnd(p, end, closed);
+  if (by_text_) keeper_->Block(p, static_cast<std::size_t>(q - p));
   if (lines_ && !comment_lines_) comment_lines_ = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
   lex_ = Lex::kCode;
   word_ = Word::kNone;
+  if (by_text_ && lead_ != Lead::kOpen && keeper_->BlockKept()) return KeptByText(q, end, out);
   RemovedBlockComment();
   if (comment_lines_ && lead_ != Lead::kOpen && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  return q;
+}
+
+// A block comment read as one to remove, which its text keeps after all: written
+// from its "/*" to `q` as it stands, now, or when the text is read again from there.
+const TextCleaner::Byte* TextCleaner::KeptByText(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (comment_body_ - 2 < base_) {
+    lex_ = Lex::kSkipBlock;
+    return end;
+  }
+  DefineBlank();
+  const Define define = define_;
+  const Byte* const from = feed_begin_ + (comment_body_ - 2 - base_);
+  KeptBytes(from, static_cast<std::size_t>(q - from), out);
+  define_ = define;
   return q;
 }
 
@@ -1083,10 +1113,21 @@ bool TextCleaner::Finish(OutBuffer& out) {
       lex_ = Lex::kReplayedLines;
       Restart(lines_from_);
       return false;
+    case Lex::kSkipBlock:
+      // A block comment that its text keeps began in an earlier buffer: read again
+      // from behind its "/*", which goes out now.
+      DefineBlank();
+      define_around_comment_ = define_;
+      KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
+      lex_ = Lex::kBlock;
+      keep_comment_ = verbatim_ = true;
+      star_ = StarEnd::kOther;
+      Restart(comment_body_);
+      return false;
     case Lex::kLine:
-      // A line comment runs to the end of the text: a "//!" one stays, and a removed
-      // one continued by splices leaves their line ends.
-      if (line_verbatim_) {
+      // A line comment runs to the end of the text: a "//!" one stays, and so does
+      // one its text keeps; a removed one continued by splices leaves their line ends.
+      if (line_verbatim_ || (by_text_ && keeper_->LineKept())) {
         pending_spaces_ = line_pending_spaces_;
         changed_ = line_changed_;
         kept_to_ = total_;
@@ -1139,6 +1180,7 @@ std::uint64_t TextCleaner::open_comment_from() const {
     case Lex::kLine:
     case Lex::kSkip: return line_from_;
     case Lex::kSkipLines: return lines_from_;
+    case Lex::kSkipBlock: return comment_body_;
     case Lex::kCode:
       // Code waits on a '/' only while it is the last byte fed: it may open one.
       return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;

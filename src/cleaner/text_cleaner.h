@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "cleaner/clean_options.h"
 #include "cleaner/dbcs.h"
@@ -13,6 +14,7 @@
 namespace gorvane {
 
 class StopScanner;
+class CommentKeeper;
 
 class TextCleaner {
  public:
@@ -107,6 +109,7 @@ class TextCleaner {
   void OpenBlockComment(const Byte* body, OutBuffer& out);
   const Byte* BlockComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RemovedComment(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* KeptByText(const Byte* q, const Byte* end, OutBuffer& out);
   // Behind the closing '/' of the block comment read from p (closed), or where the
   // bytes run out short of a splice still open.
   const Byte* CommentEnd(const Byte* p, const Byte* end, bool& closed);
@@ -193,6 +196,10 @@ class TextCleaner {
   bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
   std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
   bool verbatim_ = false;          // the open block comment stays byte for byte
+  // Kept comments by their text (markers, patterns): whether the open comment is
+  // one that its text decides, and what reads it.
+  bool by_text_ = false;
+  std::shared_ptr<CommentKeeper> keeper_;
   // Kept lines: the removed comment whose line ends are left behind.
   bool comment_lines_ = false;  // the open removed block comment holds a line end
   bool line_spliced_ = false;   // the open line comment runs on through a splice

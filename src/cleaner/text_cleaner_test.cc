@@ -34,13 +34,17 @@ CleanOptions Opts(std::string_view flags) {
     if (f == 'e') o.m_bExtraSpaces = 1;
     if (f == 'k') o.m_bKeepLicense = 1;
     if (f == 'n') o.m_bKeepLines = 1;
+    if (f == 'm') o.m_bKeepMarkers = 1;
+    if (f == 'p') o.keep_patterns = {"TICKET-[0-9]+", "^ keep$"};
   }
   return o;
 }
 
 struct Case {
   const char* name;
-  const char* flags;  // b: block comments, l: blank lines, e: extra spaces, k: kept licences, n: kept lines
+  // b: block comments, l: blank lines, e: extra spaces, k: kept licences, n: kept lines,
+  // m: kept markers, p: kept by the patterns "TICKET-[0-9]+" and "^ keep$"
+  const char* flags;
   std::string input;
   std::string expected;
   unsigned codepage = 936;
@@ -213,6 +217,39 @@ const Case kCases[] = {
     {"hash_behind_a_comment_starts_no_directive", "bn", "a /*␊*/#define X␊", "a \\␊#define X␊"},
     {"spliced_line_comment_leaves_its_line_ends", "n", "// a \\␊b␊int c;␊", "␊␊int c;␊"},
     {"blank_lines_keep_empty_lines", "ln", "a;␊␊  ␊b;␊", "a;␊␊␊b;␊"},
+
+    // Comments that tools read stay byte for byte; the whitespace rules apply around them.
+    {"nolint_stays", "m", "int *p = 0; // NOLINT(modernize-use-nullptr)␊// note␊",
+     "int *p = 0; // NOLINT(modernize-use-nullptr)␊␊"},
+    {"nolint_next_line_block", "bm", "/* NOLINTNEXTLINE */␊int  x; /* x */␊", "/* NOLINTNEXTLINE */␊int  x; ␊"},
+    {"nolint_begin_end", "bm", "// NOLINTBEGIN␊a;␊// NOLINTEND␊", "// NOLINTBEGIN␊a;␊// NOLINTEND␊"},
+    {"clang_format_off_on", "bm", "/* clang-format off */␊a;␊// clang-format on␊",
+     "/* clang-format off */␊a;␊// clang-format on␊"},
+    {"iwyu_pragma", "m", "#include \"a.h\"  // IWYU pragma: keep␊", "#include \"a.h\"  // IWYU pragma: keep␊"},
+    {"cppcheck_suppress", "m", "// cppcheck-suppress nullPointer␊*p;␊", "// cppcheck-suppress nullPointer␊*p;␊"},
+    {"coverity", "m", "// coverity[overrun-local]␊", "// coverity[overrun-local]␊"},
+    {"lcov_and_gcovr", "bm", "a; // LCOV_EXCL_LINE␊/* LCOV_EXCL_START */ /* LCOV_EXCL_STOP */ // GCOVR_EXCL_BR_LINE␊",
+     "a; // LCOV_EXCL_LINE␊/* LCOV_EXCL_START */ /* LCOV_EXCL_STOP */ // GCOVR_EXCL_BR_LINE␊"},
+    {"lint_words", "bm",
+     "/*NOTREACHED*/ /* ARGSUSED */ /*VARARGS2*/ /* LINTED */ /*PRINTFLIKE1*/ /*SCANFLIKE2*/ /*x*/␊",
+     "/*NOTREACHED*/ /* ARGSUSED */ /*VARARGS2*/ /* LINTED */ /*PRINTFLIKE1*/ /*SCANFLIKE2*/ ␊"},
+    {"tool_words_are_case_sensitive", "bm", "a; // nolint␊/* Clang-format off */␊", "a; ␊␊"},
+    {"marker_kept_byte_for_byte", "blem", "a;⇥/*  FALLTHRU⇥*/   ␊b;⇥// fall through␊",
+     "a; /*  FALLTHRU⇥*/␊b; // fall through␊"},
+    {"marker_with_kept_lines", "bnm", "a; /* NOLINT␊ */ b; /* x␊ */ c;␊", "a; /* NOLINT␊ */ b; \\␊ c;␊"},
+    {"marker_with_kept_licence", "bkm", "// Copyright A␊int a; /* FALLTHRU */ /* x */␊",
+     "// Copyright A␊int a; /* FALLTHRU */ ␊"},
+    {"marker_closing_star_after_splices", "bm", "/* FALLTHRU *\\␊/ a;␊", "/* FALLTHRU *\\␊/ a;␊"},
+    {"marker_at_the_end_without_line_end", "m", "a; // NOLINT", "a; // NOLINT"},
+    {"marker_in_a_spliced_line_comment", "m", "a; // x \\␊ NOLINT␊b;␊", "a; // x \\␊ NOLINT␊b;␊"},
+    {"markers_not_asked", "b", "a; // NOLINT␊/* FALLTHRU */␊", "a; ␊␊"},
+    {"block_comments_not_removed_stay_as_ever", "m", "/*⇥NOLINT */ // x␊", "/* NOLINT */ ␊"},
+
+    // Comments whose text matches a pattern stay the same way.
+    {"pattern_keeps_ticket", "bp", "a; // see TICKET-12␊b; /* TICKET-x */␊", "a; // see TICKET-12␊b; ␊"},
+    {"pattern_anchors_at_the_text_of_a_line_comment", "p", "// keep␊//  keep␊// keep it␊", "// keep␊␊␊"},
+    {"pattern_anchors_at_the_text_of_a_block_comment", "bp", "/* keep*/ /* keep */ /*keep */", "/* keep*/  "},
+    {"pattern_and_markers", "bmp", "/* NOLINT */ /* TICKET-1 */ /* x */;", "/* NOLINT */ /* TICKET-1 */ ;"},
 };
 
 // A file of many lines, each line end chosen by `line_end(k)`, cleaned in pieces of
@@ -237,6 +274,80 @@ TEST(LineEnds, CrOnly) {
 
 TEST(LineEnds, EveryThirteenthLoneCrAmongCrLfAndLf) {
   CheckLineEnds([](int k) { return std::string(k % 13 == 12 ? "\r" : k % 2 == 0 ? "\r\n" : "\n"); });
+}
+
+// GCC's fall-through comments: kept exactly when gcc 12 with -Wimplicit-fallthrough=3
+// (the level -Wextra gives) takes the comment for one, so a build that passed with
+// -Werror still does. Each stands where gcc looks for it, before the next case label.
+TEST(KeptMarkers, FallThroughCommentsAsGccReadsThem) {
+  struct Form {
+    const char* comment;
+    bool gcc_reads_it;
+  };
+  const Form forms[] = {
+      {"// fall through", true},
+      {"// Fall through.", true},
+      {"// fallthrough", true},
+      {"// FALLTHROUGH - reason", true},
+      {"// FALLTHRU", true},
+      {"/* FALLTHRU */", true},
+      {"/* falls through */", true},
+      {"// falls through", true},
+      {"// Falls through", true},
+      {"// Fall-through", true},
+      {"// fall-through", true},
+      {"// Fallthrough", true},
+      {"// FallThrough", false},
+      {"// Fallthru", true},
+      {"// else fall through", true},
+      {"// Else, fall through", true},
+      {"// ELSE FALLTHROUGH", true},
+      {"// intentional fall through", true},
+      {"// Intentionally fall through", true},
+      {"// INTENTIONALLY FALLTHRU", true},
+      {"// Intentional fallthrough", true},
+      {"// fall through!", true},
+      {"// ...fall through...", true},
+      {"//-fallthrough", true},
+      {"//@fallthrough@", true},
+      {"// lint -fallthrough", false},
+      {"/*lint -fallthrough */", true},
+      {"// -fallthrough", false},
+      {"// fall through - to the next case", true},
+      {"// fall thru", true},
+      {"// fall through here", false},
+      {"// XXX Really fallthru?", false},
+      {"// FALL THROUGH", true},
+      {"// Fall Through", true},
+      {"// FALLS THROUGH", true},
+      {"// fall  through", false},
+      {"//⇥fall through", true},
+      {"// FALLTHROUGH.", true},
+      {"// intentionally fall through", true},
+      {"// else, fall through", true},
+      {"/* FALLTHROUGH */", true},
+      {"/**/", false},
+      {"// fall through -", true},
+      {"// FALLTHRU -- ok", true},
+  };
+  for (const Form& f : forms) {
+    const std::string text = Bytes(std::string("switch (x) {␊case 1:␊  x++;␊  ") + f.comment + "␊case 2:␊  x--;␊}␊");
+    const std::string cleaned = CleanText(text, Opts("bm"));
+    EXPECT_EQ(cleaned.find(Bytes(f.comment)) != std::string::npos, f.gcc_reads_it) << f.comment;
+  }
+}
+
+// A comment is kept or not at its end; when its start went by with an earlier piece,
+// the text is read again from there, and what came between is written once.
+TEST(KeptMarkers, KeptWhenTheirStartWentByWithAnEarlierPiece) {
+  const std::string big(3000, 'x');
+  const std::string text = Bytes("a; /* " + big + " NOLINT */ b; // " + big + " TICKET-1␊c; /* " + big + " */ d; // " +
+                                 big + "␊e; /* FALLTHRU */ // NOLINT");
+  const std::string expected =
+      Bytes("a; /* " + big + " NOLINT */ b; // " + big + " TICKET-1␊c;  d; ␊e; /* FALLTHRU */ // NOLINT");
+  for (std::size_t chunk : {1, 7, 1000, 4096, 100000}) {
+    EXPECT_EQ(test_support::CleanInChunks(text, Opts("bmp"), nullptr, chunk), expected) << "chunk " << chunk;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),

@@ -44,6 +44,10 @@ std::string MarkerText(const CommandLine& line, const std::string& source) {
           std::to_string(line.settings.clean.ansi_codepage) + "\n";
   for (const std::string& suffix : line.settings.extra_suffixes) text += "ext " + suffix + "\n";
   for (const ExcludeGlob& glob : line.settings.excludes) text += "exclude " + glob.text() + "\n";
+  if (o.m_bKeepMarkers) text += "keep-markers\n";
+  // Its length first: a pattern may hold a line end.
+  for (const std::string& pattern : o.keep_patterns)
+    text += "keep " + std::to_string(pattern.size()) + " " + pattern + "\n";
   return text;
 }
 

@@ -22,6 +22,9 @@ std::string Settled(const CommandLine& l) {
   if (l.options.m_bExtraSpaces) s << "spaces ";
   if (l.options.m_bKeepLicense) s << "licence ";
   if (l.options.m_bKeepLines) s << "lines ";
+  if (l.options.m_bKeepMarkers) s << "markers ";
+  for (const std::string& p : l.options.keep_patterns) s << "keep{" << p << "} ";
+  if ((l.options.m_bKeepMarkers || !l.options.keep_patterns.empty()) != (l.options.kept != nullptr)) s << "uncompiled ";
   if (l.settings.clean.ansi_codepage != 936) s << "cp" << l.settings.clean.ansi_codepage << ' ';
   if (l.yes) s << "yes ";
   if (l.settings.clean.dry_run) s << "dry ";
@@ -51,6 +54,20 @@ TEST(CommandLine, EveryOption) {
       {{"--extra-spaces", "a"}, ParseOutcome::kRun, "spaces [a]"},
       {{"--keep-license", "a"}, ParseOutcome::kRun, "licence [a]"},
       {{"--keep-lines", "a"}, ParseOutcome::kRun, "lines [a]"},
+      {{"--keep-markers", "a"}, ParseOutcome::kRun, "markers [a]"},
+      {{"--keep", "TICKET-[0-9]+", "--keep=^ x$", "--keep-markers", "a"},
+       ParseOutcome::kRun,
+       "markers keep{TICKET-[0-9]+} keep{^ x$} [a]"},
+      {{"--keep", "TICKET-[0-9", "a"},
+       ParseOutcome::kBadUsage,
+       "--keep 的模式有误, 在第 8 个字节: 此 '[' 没有对应的 ']'\n  TICKET-[0-9\n         ^"},
+      {{"--keep", "\xE7\x89\x88(", "a"},
+       ParseOutcome::kBadUsage,
+       "--keep 的模式有误, 在第 4 个字节: 此 '(' 没有对应的 ')'\n  \xE7\x89\x88(\n    ^"},
+      {{"--keep", "", "a"}, ParseOutcome::kBadUsage, "--keep 的模式有误, 在第 1 个字节: 模式为空\n  \n  ^"},
+      {{"--keep", "\\d+", "a"},
+       ParseOutcome::kBadUsage,
+       "--keep 的模式有误, 在第 1 个字节: 反斜杠后须是字母和数字以外的字符 (\\d 请写成 [0-9])\n  \\d+\n  ^"},
       {{"--codepage", "950", "a"}, ParseOutcome::kRun, "cp950 [a]"},
       {{"--codepage=1252", "a"}, ParseOutcome::kRun, "cp1252 [a]"},
       {{"--codepage", "932", "--codepage=949"}, ParseOutcome::kBadUsage, "选项只能给出一次: --codepage"},

@@ -36,6 +36,21 @@ inline constexpr Msgid kBadCodePage{N_("Unsupported code page: ")};
 inline constexpr Msgid kBadSuffix{N_("Bad suffix list (write it as cc,hh,cxx): ")};
 inline constexpr Msgid kCodePages{N_(". Supported code pages: ")};
 
+// --keep PATTERN that is no pattern: where, and why.
+inline constexpr Msgid kBadPattern{N_("Bad pattern for --keep, at byte %zu: %s")};
+inline constexpr Msgid kPatternEmpty{N_("the pattern is empty")};
+inline constexpr Msgid kPatternNothingToRepeat{N_("'*', '+', '?' or '{' has nothing before it to repeat")};
+inline constexpr Msgid kPatternBadCount{N_("a count {m,n} takes numbers from 0 to 255, m not above n")};
+inline constexpr Msgid kPatternOpenBracket{N_("this '[' is not closed by ']'")};
+inline constexpr Msgid kPatternBadClass{N_("an unknown class; there are [:alpha:], [:digit:], [:space:] and the like")};
+inline constexpr Msgid kPatternBadRange{N_("the range ends before it begins")};
+inline constexpr Msgid kPatternNotAscii{N_("brackets take ASCII characters only")};
+inline constexpr Msgid kPatternOpenParen{N_("this '(' is not closed by ')'")};
+inline constexpr Msgid kPatternStrayParen{N_("this ')' has no '('")};
+inline constexpr Msgid kPatternBadEscape{
+    N_("a backslash goes before a character that is no letter or digit (write [0-9] for \\d)")};
+inline constexpr Msgid kPatternTooLarge{N_("the pattern is too large")};
+
 // --output: a cleaned copy.
 inline constexpr Msgid kOutputOnePath{N_("--output takes one folder or file, and not standard input (-).")};
 inline constexpr Msgid kOutputNotWith{N_("--output cannot be used with --check, --diff, --dry-run or --follow-links.")};

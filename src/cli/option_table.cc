@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <vector>
 
 #include "cleaner/dbcs.h"
+#include "cleaner/kept_comments.h"
 #include "cli/messages.h"
 
 namespace gorvane::cli {
@@ -42,6 +44,43 @@ bool Suffixes(CommandLine& line, const std::string& list, std::string* error) {
     at = end + 1;
   } while (at <= list.size());
   return true;
+}
+
+Msgid PatternFaultText(PatternFault fault) {
+  switch (fault) {
+    case PatternFault::kEmpty: return msg::kPatternEmpty;
+    case PatternFault::kNothingToRepeat: return msg::kPatternNothingToRepeat;
+    case PatternFault::kBadCount: return msg::kPatternBadCount;
+    case PatternFault::kOpenBracket: return msg::kPatternOpenBracket;
+    case PatternFault::kBadClass: return msg::kPatternBadClass;
+    case PatternFault::kBadRange: return msg::kPatternBadRange;
+    case PatternFault::kNotAscii: return msg::kPatternNotAscii;
+    case PatternFault::kOpenParen: return msg::kPatternOpenParen;
+    case PatternFault::kStrayParen: return msg::kPatternStrayParen;
+    case PatternFault::kBadEscape: return msg::kPatternBadEscape;
+    case PatternFault::kTooLarge: return msg::kPatternTooLarge;
+  }
+  return msg::kPatternTooLarge;
+}
+
+// The kept comments of the options as they stand, compiled once for every file.
+bool KeepComments(CommandLine& line, std::string* error) {
+  PatternError fault{};
+  std::size_t which = 0;
+  line.options.kept = KeptComments::Make(line.options.m_bKeepMarkers != 0, line.options.keep_patterns, &fault, &which);
+  if (line.options.kept != nullptr || line.options.keep_patterns.empty()) return true;
+  // The pattern, and a caret under the byte at fault (a wide character takes two columns).
+  const std::string& pattern = line.options.keep_patterns[which];
+  std::string caret;
+  for (std::size_t i = 0; i < fault.at && i < pattern.size(); ++i) {
+    const auto c = static_cast<unsigned char>(pattern[i]);
+    if ((c & 0xC0) != 0x80) caret += (c >= 0xE0 && c < 0xF0) ? "  " : " ";
+  }
+  char head[512];
+  std::snprintf(head, sizeof head, Tr(msg::kBadPattern), fault.at + 1, Tr(PatternFaultText(fault.fault)));
+  *error = std::string(head) + "\n  " + pattern + "\n  " + caret + "^";
+  line.options.keep_patterns.erase(line.options.keep_patterns.begin() + static_cast<std::ptrdiff_t>(which));
+  return false;
 }
 
 using L = CommandLine;
@@ -99,6 +138,19 @@ constexpr OptionSpec kOptions[] = {
        l.options.m_bKeepLines = 1;
        return true;
      }},
+    {"keep-markers", 0, nullptr, "保留编译器和工具读取的注释 (如 // fall through、NOLINT、clang-format off)",
+     N_("keep the comments compilers and tools read (// fall through, NOLINT, clang-format off, ...)"),
+     [](L& l, S, E e) {
+       l.options.m_bKeepMarkers = 1;
+       return KeepComments(l, e);
+     }},
+    {"keep", 0, "PATTERN", "保留文本与 PATTERN (扩展正则表达式) 匹配的注释 (可重复)",
+     N_("keep every comment whose text matches PATTERN, an extended regular expression (repeatable)"),
+     [](L& l, S v, E e) {
+       l.options.keep_patterns.push_back(v);
+       return KeepComments(l, e);
+     },
+     true},
     {"codepage", 0, "CP", "非 UTF-8 文件所用的代码页 (默认 936)",
      N_("the code page of files that are not UTF-8 (default 936)"),
      [](L& l, S v, E e) {

@@ -66,19 +66,22 @@ FilterSettings Small(std::size_t chunk, std::size_t hold, bool block) {
 // Whatever the chunk and the memory for held bytes, the stream comes out as the
 // whole text cleaned at once. Texts end inside comments, literals and splices, so
 // that the held bytes of an unclosed comment are replayed from memory and from the file;
-// a line comment that ends in a backslash and blanks stays, and is read again too.
+// a line comment that ends in a backslash and blanks stays, and is read again too, and
+// so does a comment kept by its text.
 TEST(StreamFilter, SameAsCleaningTheWholeText) {
   std::mt19937 rng(7);
-  const char* pieces[] = {
-      "int a; ", "// line\n", "/* block */",    "/* ", "*/",  "\"s/*\" ", "\\\n", "\r\n",          "  ",
-      "\t",      "中文 ",     "\xD6\xD0\x5C\n", "x",   "'*'", "/",        "*",    "// kept \\ \n", "\r"};
+  const char* pieces[] = {"int a; ",  "// line\n",      "/* block */", "/* ",     "*/",
+                          "\"s/*\" ", "\\\n",           "\r\n",        "  ",      "\t",
+                          "中文 ",    "\xD6\xD0\x5C\n", "x",           "'*'",     "/",
+                          "*",        "// kept \\ \n",  "\r",          "NOLINT ", "FALLTHRU"};
   for (int round = 0; round < 300; ++round) {
     std::string text;
     const int n = static_cast<int>(rng() % 60);
     for (int i = 0; i < n; ++i) text += pieces[rng() % std::size(pieces)];
     const bool block = round % 2 == 0;
     for (auto [chunk, hold] : {std::pair<std::size_t, std::size_t>{1, 0}, {3, 4}, {7, 1 << 20}, {64, 5}}) {
-      const FilterSettings s = Small(chunk, hold, block);
+      FilterSettings s = Small(chunk, hold, block);
+      s.options.m_bKeepMarkers = round % 3 == 0;
       Filtered f = Filter(text, s);
       // A text longer than a chunk is read in the encoding of its first chunk; where
       // the rest contradicts it the filter says so.

@@ -1,0 +1,157 @@
+#include "cleaner/pattern_search.h"
+
+#include <algorithm>
+
+namespace gorvane {
+
+PatternSearch::PatternSearch(const BytePattern& pattern) : pattern_(pattern), seen_(pattern.nodes().size(), 0) {
+  ++round_;
+  for (std::int32_t s : pattern_.starts()) restart_matches_ |= Close(s, false, false, restart_);
+  std::sort(restart_.begin(), restart_.end());
+  Flush();
+}
+
+std::size_t PatternSearch::Hash::operator()(const std::vector<std::int32_t>& v) const {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ v.size();
+  for (std::int32_t x : v) h = (h ^ static_cast<std::uint32_t>(x)) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+void PatternSearch::Begin() {
+  if (start_ == kUnknown) {
+    std::vector<std::int32_t> none;
+    start_ = Intern(none, true);
+  }
+  current_ = mark_ = start_;
+}
+
+// Iterative, so a pattern's shape cannot run the stack out.
+bool PatternSearch::Close(std::int32_t node, bool initial, bool at_end, std::vector<std::int32_t>& out) {
+  const auto& nodes = pattern_.nodes();
+  std::vector<std::int32_t> stack{node};
+  bool matched = false;
+  while (!stack.empty()) {
+    const std::int32_t n = stack.back();
+    stack.pop_back();
+    if (seen_[static_cast<std::size_t>(n)] == round_) continue;
+    seen_[static_cast<std::size_t>(n)] = round_;
+    const BytePattern::Node& x = nodes[static_cast<std::size_t>(n)];
+    switch (x.kind) {
+      case BytePattern::Node::kBytes: out.push_back(n); break;
+      case BytePattern::Node::kSplit:
+        stack.push_back(x.alt);
+        stack.push_back(x.next);
+        break;
+      case BytePattern::Node::kBegin:
+        if (initial) stack.push_back(x.next);
+        break;
+      case BytePattern::Node::kEnd:
+        if (at_end) {
+          stack.push_back(x.next);
+        } else {
+          out.push_back(n);
+        }
+        break;
+      case BytePattern::Node::kMatch: matched = true; break;
+    }
+  }
+  return matched;
+}
+
+PatternSearch::State PatternSearch::Intern(std::vector<std::int32_t>& seeds, bool initial) {
+  if (++round_ == 0) {
+    std::fill(seen_.begin(), seen_.end(), 0);
+    round_ = 1;
+  }
+  std::vector<std::int32_t> nodes;
+  bool matched = false;
+  for (std::int32_t s : seeds) matched |= Close(s, initial, false, nodes);
+  // The search is unanchored: a match may begin at any byte.
+  if (initial) {
+    for (std::int32_t s : pattern_.starts()) matched |= Close(s, initial, false, nodes);
+  } else {
+    matched |= restart_matches_;
+    nodes.insert(nodes.end(), restart_.begin(), restart_.end());
+  }
+  if (matched) return kMatched;
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  if (initial) nodes.insert(nodes.begin(), -2);
+  auto [it, added] = index_.try_emplace(std::move(nodes), static_cast<State>(states_.size()));
+  if (!added) return it->second;
+  auto state = std::make_unique<DfaState>();
+  state->nodes = it->first;
+  if (initial) state->nodes.erase(state->nodes.begin());
+  state->initial = initial;
+  std::fill(std::begin(state->next), std::end(state->next), kUnknown);
+  states_.push_back(std::move(state));
+  return it->second;
+}
+
+PatternSearch::State PatternSearch::Step(State from, unsigned char c) {
+  if (states_.size() >= kMaxStates) {
+    Flush();
+    from = current_;
+  }
+  std::vector<std::int32_t> seeds;
+  for (std::int32_t n : states_[static_cast<std::size_t>(from)]->nodes) {
+    const BytePattern::Node& x = pattern_.nodes()[static_cast<std::size_t>(n)];
+    if (x.kind == BytePattern::Node::kBytes && pattern_.sets()[static_cast<std::size_t>(x.alt)][c])
+      seeds.push_back(x.next);
+  }
+  const State to = Intern(seeds, false);
+  states_[static_cast<std::size_t>(from)]->next[c] = to;
+  return to;
+}
+
+void PatternSearch::Feed(const unsigned char* p, std::size_t n) {
+  State s = current_;
+  for (const unsigned char* end = p + n; p < end && s != kMatched; ++p) {
+    const State next = states_[static_cast<std::size_t>(s)]->next[*p];
+    if (next != kUnknown) {
+      s = next;
+      continue;
+    }
+    current_ = s;
+    s = Step(s, *p);
+  }
+  current_ = s;
+}
+
+bool PatternSearch::MatchesAtEnd() {
+  if (current_ == kMatched) return true;
+  DfaState& state = *states_[static_cast<std::size_t>(current_)];
+  if (state.at_end < 0) {
+    if (++round_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      round_ = 1;
+    }
+    bool matched = false;
+    std::vector<std::int32_t> unused;
+    for (std::int32_t n : state.nodes) {
+      const BytePattern::Node& x = pattern_.nodes()[static_cast<std::size_t>(n)];
+      if (x.kind == BytePattern::Node::kEnd) matched |= Close(x.next, state.initial, true, unused);
+    }
+    state.at_end = matched ? 1 : 0;
+  }
+  return state.at_end != 0;
+}
+
+void PatternSearch::Flush() {
+  std::vector<std::unique_ptr<DfaState>> old = std::move(states_);
+  const State current = current_, mark = mark_;
+  states_.clear();
+  index_.clear();
+  states_.push_back(std::make_unique<DfaState>());  // kMatched: never stepped from
+  start_ = current_ = mark_ = kUnknown;
+  auto again = [&](State s) -> State {
+    if (s == kUnknown || s == kMatched) return s;
+    std::vector<std::int32_t> nodes = old[static_cast<std::size_t>(s)]->nodes;
+    // The nodes of a state are their own closure, and the starts are among them.
+    return Intern(nodes, old[static_cast<std::size_t>(s)]->initial);
+  };
+  current_ = again(current);
+  mark_ = again(mark);
+}
+
+}  // namespace gorvane

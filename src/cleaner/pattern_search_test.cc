@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "cleaner/byte_pattern.h"
+#include "cleaner/pattern_search.h"
+
+namespace gorvane {
+namespace {
+
+// Whether `pattern` matches somewhere in `text`, the text fed in pieces of `piece` bytes.
+bool Matches(std::string_view pattern, std::string_view text, std::size_t piece = 1) {
+  BytePattern compiled;
+  PatternError error{};
+  EXPECT_TRUE(compiled.Add(pattern, &error)) << pattern << " at " << error.at;
+  PatternSearch search(compiled);
+  search.Begin();
+  for (std::size_t i = 0; i < text.size(); i += piece) {
+    const std::string_view part = text.substr(i, piece);
+    search.Feed(reinterpret_cast<const unsigned char*>(part.data()), part.size());
+  }
+  return search.MatchesAtEnd();
+}
+
+struct MatchCase {
+  const char* pattern;
+  const char* text;
+  bool matches;
+};
+
+TEST(PatternSearch, ReadsExtendedRegularExpressions) {
+  const MatchCase cases[] = {
+      {"TICKET-[0-9]+", " see TICKET-42 ", true},
+      {"TICKET-[0-9]+", " see TICKET- ", false},
+      {"a|b", "xbx", true},
+      {"^ab", "ab", true},
+      {"^ab", "xab", false},
+      {"ab$", "xab", true},
+      {"ab$", "abx", false},
+      {"^$", "", true},
+      {"^$", "x", false},
+      {"x*", "", true},
+      {"(^|-)ab", "x-ab", true},
+      {"(^|-)ab", "xab", false},
+      {"ab($|c)", "ab", true},
+      {"a.c", "a\nc", true},  // '.' takes any byte, a line end too
+      {"a{2,3}b", "aab", true},
+      {"^a{2,3}b", "ab", false},
+      {"^a{2,3}b", "aaaab", false},
+      {"^a{2}$", "aa", true},
+      {"^a{2,}$", "aaaaa", true},
+      {"^a{0}b$", "b", true},
+      {"(ab)+c", "xababc", true},
+      {"colou?r", "color", true},
+      {"[[:digit:]]{3}", "a12b345", true},
+      {"[[:digit:]]{3}", "a12b34", false},
+      {"[^a-z]", "abc", false},
+      {"[^a-z]", "abC", true},
+      {"[]x]", "]", true},
+      {"[a-]", "-", true},
+      {"[\\]", "\\", true},
+      {"a\\.b", "axb", false},
+      {"a\\.b", "a.b", true},
+      {"\\(x\\)", "(x)", true},
+      {"\\*", "*", true},
+      {"(a|ab)(c|bcd)(d*)$", "abcd", true},
+      {"[[:upper:]][[:lower:]]+", "Hello", true},
+      {"[[:space:]]x", "\tx", true},
+      {"\xE7\x89\x88", "\xE7\x89\x88\xE6\x9D\x83", true},  // a character outside brackets: its bytes in a row
+  };
+  for (const MatchCase& c : cases) {
+    for (std::size_t piece : {1, 2, 1000}) {
+      EXPECT_EQ(Matches(c.pattern, c.text, piece), c.matches) << c.pattern << " in \"" << c.text << "\" by " << piece;
+    }
+  }
+}
+
+// Patterns a backtracking matcher takes exponential time or deep recursion on: this one
+// reads each byte once, and its states stay bounded.
+TEST(PatternSearch, LongTextsAndHeavyPatterns) {
+  const std::string as(1 << 20, 'a');
+  EXPECT_FALSE(Matches("(a|a)*b", as, 4096));
+  EXPECT_FALSE(Matches("(a*)*b", as, 4096));
+  EXPECT_TRUE(Matches("(.|\n)*a$", as, 4096));
+  // Many states: every byte after an 'x' counts up to 16 positions.
+  std::string mixed;
+  for (int i = 0; i < 200000; ++i) mixed += static_cast<char>('a' + (i * 7919) % 26);
+  EXPECT_FALSE(Matches("x.{16}x.{16}x.{16}#", mixed, 333));
+  EXPECT_TRUE(Matches("x.{16}[a-z]", mixed, 333));
+}
+
+TEST(PatternSearch, SeveralPatternsMatchWhereAnyDoes) {
+  BytePattern compiled;
+  PatternError error{};
+  ASSERT_TRUE(compiled.Add("^one$", &error));
+  ASSERT_TRUE(compiled.Add("two", &error));
+  PatternSearch search(compiled);
+  for (auto [text, matches] : {std::pair{"one", true}, {"x one", false}, {"x two x", true}, {"", false}}) {
+    search.Begin();
+    search.Feed(reinterpret_cast<const unsigned char*>(text), std::string_view(text).size());
+    EXPECT_EQ(search.MatchesAtEnd(), matches) << text;
+  }
+}
+
+TEST(PatternSearch, RewindForgetsWhatCameAfterTheMark) {
+  BytePattern compiled;
+  PatternError error{};
+  ASSERT_TRUE(compiled.Add("^ FALLTHRU $", &error));
+  PatternSearch search(compiled);
+  search.Begin();
+  const std::string_view text = " FALLTHRU *";
+  search.Feed(reinterpret_cast<const unsigned char*>(text.data()), text.size() - 1);
+  search.Mark();
+  search.Feed(reinterpret_cast<const unsigned char*>(text.data()) + text.size() - 1, 1);
+  EXPECT_FALSE(search.MatchesAtEnd());
+  search.Rewind();
+  EXPECT_TRUE(search.MatchesAtEnd());
+}
+
+struct ErrorCase {
+  const char* pattern;
+  std::size_t at;
+  PatternFault fault;
+};
+
+TEST(BytePattern, RefusesWhatIsNoPatternAndSaysWhere) {
+  const ErrorCase cases[] = {
+      {"", 0, PatternFault::kEmpty},
+      {"*a", 0, PatternFault::kNothingToRepeat},
+      {"a|+", 2, PatternFault::kNothingToRepeat},
+      {"(?:a)", 1, PatternFault::kNothingToRepeat},
+      {"a{2", 1, PatternFault::kBadCount},
+      {"a{3,2}", 1, PatternFault::kBadCount},
+      {"a{256}", 1, PatternFault::kBadCount},
+      {"a{x}", 1, PatternFault::kBadCount},
+      {"TICKET-[0-9", 7, PatternFault::kOpenBracket},
+      {"[[:digits:]]", 1, PatternFault::kBadClass},
+      {"[[.a.]]", 1, PatternFault::kBadClass},
+      {"[z-a]", 1, PatternFault::kBadRange},
+      {"[\xC3\xA9]", 1, PatternFault::kNotAscii},
+      {"(ab", 0, PatternFault::kOpenParen},
+      {"a(b(c)", 1, PatternFault::kOpenParen},
+      {"ab)", 2, PatternFault::kStrayParen},
+      {"\\d+", 0, PatternFault::kBadEscape},
+      {"ab\\", 2, PatternFault::kBadEscape},
+      {"(((((x{255}){255}){255})))", 0, PatternFault::kTooLarge},
+  };
+  for (const ErrorCase& c : cases) {
+    BytePattern compiled;
+    PatternError error{99, PatternFault::kEmpty};
+    EXPECT_FALSE(compiled.Add(c.pattern, &error)) << c.pattern;
+    EXPECT_EQ(error.at, c.at) << c.pattern;
+    EXPECT_EQ(error.fault, c.fault) << c.pattern;
+    EXPECT_TRUE(compiled.empty()) << c.pattern;
+  }
+  // Groups nested deeper than the parser recurses.
+  BytePattern compiled;
+  PatternError error{};
+  EXPECT_FALSE(compiled.Add(std::string(100000, '(') + std::string(100000, ')'), &error));
+  EXPECT_EQ(error.fault, PatternFault::kTooLarge);
+}
+
+}  // namespace
+}  // namespace gorvane
