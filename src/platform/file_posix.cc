@@ -236,6 +236,11 @@ void File::CopyDataTo(File& copy) {
   if (::fstat(in, &st) != 0) ThrowErrno(errno, name_);
   const off_t size = st.st_size;
   RangeCopier copier(in, name_, Fd(copy.handle_), copy.name_);
+  // A file with blocks for all its bytes has no holes to look for.
+  if (st.st_blocks * 512 >= size) {
+    copier.Copy(0, size);
+    return;
+  }
   // Only the stretches that hold data are copied; what lies between stays a hole in
   // the copy. A file system that cannot tell holes answers with one stretch.
   off_t at = 0;
