@@ -170,11 +170,13 @@ void RemoveLeftovers(const std::string& folder, platform::FileSystem& files, boo
 // Takes the marker (writing it first on a fresh copy) and holds it locked while the
 // run lasts. False where another run holds it, or wrote it a moment before this one.
 bool TakeMarker(const Plan& plan, platform::FileSystem& files, platform::File* marker) {
-  if (!plan.resume && !WriteNewFile(plan.marker, plan.marker_text, files)) return false;
   try {
+    if (!plan.resume && !WriteNewFile(plan.marker, plan.marker_text, files)) return false;
     *marker = files.OpenExclusive(plan.marker);
   } catch (const CFileException& e) {
-    if (e.m_cause == CFileException::sharingViolation) return false;
+    // Held, or gone already: another run holds the copy (and may have taken the
+    // temporary of this one's marker for a stale one), or has just finished it.
+    if (e.m_cause == CFileException::sharingViolation || e.m_cause == CFileException::fileNotFound) return false;
     throw;
   }
   return true;

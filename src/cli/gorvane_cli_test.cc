@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -917,6 +918,28 @@ TEST_F(CommandTest, WhatIsNotCopiedFailsTheRunAndTheSameCommandFinishes) {
     o = Run("--output " + named + " " + (src / "a.c").string());
     EXPECT_EQ(o.exit_code, 0) << named << o.err;
     EXPECT_EQ(TreeBytes(into), (std::map<std::string, std::string>{{"a.c", Cleaned(kSource)}})) << named;
+  }
+}
+
+// Two runs started at once on one new DIR: one writes the whole copy, the other finds
+// it taken (or finished) and exits 2, however their steps interleave.
+TEST_F(CommandTest, TwoRunsOnOneCopy) {
+  const fs::path src = dir_ / "src", out = dir_ / "out";
+  std::map<std::string, std::string> cleaned;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".c";
+    Write(src / name, kSource);
+    cleaned[name] = Cleaned(kSource);
+  }
+  const std::vector<std::string> args = {"--quiet", "--output", out.string(), src.string()};
+  for (int round = 0; round < 10; ++round) {
+    fs::remove_all(out);
+    const pid_t one = Start(args, PathOf("1.out"), PathOf("1.err"));
+    const pid_t two = Start(args, PathOf("2.out"), PathOf("2.err"));
+    const std::multiset<int> codes = {ExitCodeOf(one), ExitCodeOf(two)};
+    EXPECT_EQ(codes, (std::multiset<int>{0, 2})) << Read(dir_ / "1.err") << Read(dir_ / "2.err");
+    EXPECT_EQ(TreeBytes(out), cleaned);
+    EXPECT_EQ(Temporaries(out), std::vector<fs::path>{});
   }
 }
 

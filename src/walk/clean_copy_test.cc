@@ -32,6 +32,18 @@ class Recorder : public WalkObserver {
   std::set<std::string> done, failed;
 };
 
+// `src` copied to `out` on two threads, every failure told.
+Recorder CopyThrough(testing::FaultyFileSystem& faulty, const fs::path& src, const fs::path& out) {
+  WalkSettings settings;
+  settings.jobs = 2;
+  settings.keep_going = true;
+  settings.output = out.string();
+  settings.clean.files = &faulty;
+  Recorder rec;
+  ProcessFolder(src.string(), CleanOptions{}, settings, &rec);
+  return rec;
+}
+
 struct Fault {
   const char* name;
   Op op;
@@ -57,13 +69,7 @@ TEST_P(CopyFaultTest, IsToldAndTheRestIsCopied) {
   testing::FaultyFileSystem faulty;
   const std::string at = (dir_ / fault.at).string();
   faulty.Fail(fault.op, CFileException::hardIO, [at](const std::string& name, unsigned) { return name == at; });
-  WalkSettings settings;
-  settings.jobs = 2;
-  settings.keep_going = true;
-  settings.output = out.string();
-  settings.clean.files = &faulty;
-  Recorder rec;
-  ProcessFolder(src.string(), CleanOptions{}, settings, &rec);
+  const Recorder rec = CopyThrough(faulty, src, out);
 
   const std::string victim = (src / fault.victim).string();
   EXPECT_EQ(rec.failed, std::set<std::string>{victim});
@@ -97,13 +103,7 @@ TEST_F(CopyTest, HardLinkFailureIsToldOnTheLinkedName) {
   fs::create_hard_link(src / "n.txt", src / "sub" / "h.txt");
   testing::FaultyFileSystem faulty;
   faulty.Fail(Op::kHardLink, CFileException::hardIO, [](const std::string&, unsigned) { return true; });
-  WalkSettings settings;
-  settings.jobs = 2;
-  settings.keep_going = true;
-  settings.output = out.string();
-  settings.clean.files = &faulty;
-  Recorder rec;
-  ProcessFolder(src.string(), CleanOptions{}, settings, &rec);
+  const Recorder rec = CopyThrough(faulty, src, out);
 
   ASSERT_EQ(rec.failed.size(), 1u);
   ASSERT_EQ(rec.done.size(), 1u);
