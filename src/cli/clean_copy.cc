@@ -29,6 +29,7 @@ struct Plan {
   bool folder = false;  // the source is a folder
   bool resume = false;  // the output holds an unfinished copy made by this same command
   bool exists = false;  // the output folder is there already
+  std::string source;   // the folder to copy, links resolved
   std::string output;   // as the user named it, without trailing separators
   std::string marker;   // the marker's path in the output folder
   std::string marker_text;
@@ -79,10 +80,20 @@ bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
   plan->folder = fs::is_directory(source_real, ec);
 
   std::string output = line.output;
+  const bool named_folder = output.size() > 1 && output.back() == '/';
   while (output.size() > 1 && output.back() == '/') output.pop_back();
-  plan->output = output;
   fs::path output_real;
-  const fs::file_status status = fs::status(output, ec);  // a link the user named is followed
+  fs::file_status status = fs::status(output, ec);  // a link the user named is followed
+  if (!plan->folder && fs::is_directory(status)) {
+    // A file goes into the folder named, as `cp FILE DIR` puts it there.
+    output = (fs::path(output) / source_real.filename()).string();
+    status = fs::status(output, ec);
+  } else if (!plan->folder && named_folder) {
+    // `DIR/` names a folder that must be there; the file is not written as DIR.
+    *refusal = Tr(msg::kOutputNoParent) + line.output;
+    return false;
+  }
+  plan->output = output;
   plan->exists = fs::exists(status) || fs::is_symlink(fs::symlink_status(output, ec));
   if (plan->exists) {
     if (!plan->folder) {
@@ -110,8 +121,9 @@ bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
   }
   if (!plan->folder) return true;
 
+  plan->source = source_real.string();
   plan->marker = output + "/" + kMarker;
-  plan->marker_text = MarkerText(line, source_real.string());
+  plan->marker_text = MarkerText(line, plan->source);
   if (!plan->exists) return true;
   bool others = false, marked = false;
   for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
@@ -159,25 +171,39 @@ void RemoveLeftovers(const std::string& folder, platform::FileSystem& files, boo
   for (const std::string& path : folders) RemoveLeftovers(path, files, false);
 }
 
-// Takes the marker (writing it first on a fresh copy) and holds it locked while the run lasts.
-platform::File TakeMarker(const Plan& plan, platform::FileSystem& files) {
-  if (!plan.resume) WriteFileInto(plan.marker, plan.marker_text, files);
-  return files.OpenExclusive(plan.marker);
+// Takes the marker (writing it first on a fresh copy) and holds it locked while the
+// run lasts. False where another run holds it, or wrote it a moment before this one.
+bool TakeMarker(const Plan& plan, platform::FileSystem& files, platform::File* marker) {
+  try {
+    if (!plan.resume && !WriteNewFile(plan.marker, plan.marker_text, files)) return false;
+    *marker = files.OpenExclusive(plan.marker);
+  } catch (const CFileException& e) {
+    // Held, or gone already: another run holds the copy (and may have taken the
+    // temporary of this one's marker for a stale one), or has just finished it.
+    if (e.m_cause == CFileException::sharingViolation || e.m_cause == CFileException::fileNotFound) return false;
+    throw;
+  }
+  return true;
 }
 
-void CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report) {
+// False where another run is writing the copy; nothing is written then.
+bool CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report) {
   platform::FileSystem& files = *line.settings.clean.files;
   if (!plan.exists) files.MakeFolder(plan.output);
-  platform::File marker = TakeMarker(plan, files);
+  platform::File marker;
+  if (!TakeMarker(plan, files, &marker)) return false;
   if (plan.exists) RemoveLeftovers(plan.output, files);
   WalkSettings settings = line.settings;
   settings.output = plan.output;
   ProcessFolder(line.paths.front(), line.options, settings, &report);
-  if (report.failed() || StopSignal() != 0) return;
-  // The copy is complete once it is on disk; only then does the marker go.
+  if (report.failed() || StopSignal() != 0) return true;
+  // The copy is complete once it is on disk; only then does the marker go, and then
+  // the top folder may take a mode that forbids writing, and its time.
   files.Flush({&marker});
   marker.Close();
   files.Remove(plan.marker);
+  CopyFolderModeAndTime(plan.source, plan.output, files);
+  return true;
 }
 
 // Temporaries of `target` that a killed run left beside it.
@@ -210,10 +236,11 @@ int RunCleanCopy(const CommandLine& line) {
     Plan plan;
     std::string refusal;
     if (!MakePlan(line, &plan, &refusal)) return BadUsage(refusal);
-    if (plan.folder) {
-      CopyFolder(line, plan, report);
-    } else {
+    if (!plan.folder) {
       CopyOneFile(line, plan, report);
+    } else if (!CopyFolder(line, plan, report)) {
+      std::fprintf(stderr, "%s%s\n", Tr(msg::kOutputBusy), plan.output.c_str());
+      return kExitUsage;
     }
     finished = true;
   } catch (const CUserException&) {
@@ -222,9 +249,17 @@ int RunCleanCopy(const CommandLine& line) {
   }
   const bool stopped = StopSignal() != 0;
   report.Finish(true, stopped);
-  if (!finished || report.failed() || stopped) std::fprintf(stderr, "%s\n", Tr(msg::kCopyUnfinished));
-  if (stopped) return kExitSignalBase + StopSignal();
-  return report.failed() ? kExitFailed : kExitOk;
+  // Only a stop leaves nothing to mend first; after a failure the same command would
+  // fail the same way until its cause is gone.
+  if (stopped) {
+    std::fprintf(stderr, "%s\n", Tr(msg::kCopyUnfinished));
+    return kExitSignalBase + StopSignal();
+  }
+  if (!finished || report.failed()) {
+    std::fprintf(stderr, "%s\n", Tr(msg::kCopyLacksFailures));
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace gorvane::cli

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -791,6 +793,77 @@ TEST_F(CommandTest, CleanCopyEqualsACopyCleanedInPlace) {
   }
 }
 
+// What `cp -a` keeps of each entry, as `find -printf '%M %n %T@ %s'` shows it: its
+// type and mode bits, its number of names, its time and, but for a cleaned source,
+// its size. The top folder is "".
+std::map<std::string, std::string> Attributes(const fs::path& top) {
+  std::map<std::string, std::string> listing;
+  const auto add = [&](const fs::path& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) ADD_FAILURE() << path;
+    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_nlink) + " " +
+                       std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    if (path.extension() != ".c") what += " " + std::to_string(st.st_size);
+    listing[path == top ? "" : fs::relative(path, top).string()] = what;
+  };
+  add(top);
+  for (auto& e : fs::recursive_directory_iterator(top)) add(e.path());
+  return listing;
+}
+
+// A copy keeps what `cp -a` keeps: folders' modes (private, set-group-ID, sticky, one
+// that forbids writing) and times, hard links as links and holes as holes. Only two
+// names of one file of which one is cleaned and one is not become two files.
+TEST_F(CommandTest, CopyKeepsWhatCpAKeeps) {
+  const fs::path src = dir_ / "src", out = dir_ / "out", ref = dir_ / "ref";
+  Write(src / "private" / "a.c", kSource);
+  Write(src / "group" / "g.txt", "shared\n");
+  Write(src / "sticky" / "s.txt", "tmp\n");
+  Write(src / "fixed" / "deep" / "f.c", kSource);
+  Write(src / "h1.c", kSource);
+  Write(src / "t1.txt", "text\n");
+  Write(src / "mixed.c", kSource);
+  fs::create_hard_link(src / "h1.c", src / "private" / "h2.c");
+  fs::create_hard_link(src / "t1.txt", src / "group" / "t2.txt");
+  fs::create_hard_link(src / "mixed.c", src / "mixed.txt");
+  constexpr off_t kSparse = 64 << 20;
+  {
+    std::ofstream sparse(src / "sparse.bin", std::ios::binary);
+    sparse.seekp(kSparse / 2);
+    sparse << "data";
+  }
+  fs::resize_file(src / "sparse.bin", kSparse);
+  const std::pair<const char*, int> modes[] = {{"private", 0700},    {"group", 02775}, {"sticky", 01777},
+                                               {"fixed/deep", 0500}, {"fixed", 0555},  {"", 0750}};
+  for (const auto& [folder, mode] : modes) ASSERT_EQ(chmod((src / folder).c_str(), mode), 0) << folder;
+  ASSERT_EQ(std::system(("touch -h -d '2001-02-03 04:05:06.123456789' $(find '" + src.string() + "' -depth)").c_str()),
+            0);
+  ASSERT_EQ(std::system(("cp -a '" + src.string() + "' '" + ref.string() + "'").c_str()), 0);
+
+  Outcome o = Run("--quiet --output " + out.string() + " " + src.string());
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  auto expected = Attributes(ref), copied = Attributes(out);
+  for (const char* name : {"mixed.c", "mixed.txt"}) {
+    EXPECT_EQ(expected.erase(name) + copied.erase(name), 2u) << name;
+  }
+  EXPECT_EQ(copied, expected);
+  EXPECT_EQ(Read(out / "private" / "h2.c"), Cleaned(kSource));
+  EXPECT_TRUE(fs::equivalent(out / "h1.c", out / "private" / "h2.c"));
+  EXPECT_TRUE(fs::equivalent(out / "t1.txt", out / "group" / "t2.txt"));
+  EXPECT_EQ(Read(out / "mixed.c"), Cleaned(kSource));
+  EXPECT_EQ(Read(out / "mixed.txt"), kSource);
+
+  struct stat original {
+  }, copy{};
+  ASSERT_EQ(stat((src / "sparse.bin").c_str(), &original), 0);
+  ASSERT_EQ(stat((out / "sparse.bin").c_str(), &copy), 0);
+  if (original.st_blocks * 512 >= kSparse) {
+    std::printf("[   NOTE   ] the scratch file system keeps no holes; the copy's holes are not checked\n");
+  } else {
+    EXPECT_LE(copy.st_blocks, original.st_blocks);
+  }
+}
+
 // A fifo (or anything else the copy cannot hold) fails the run, and leaves the copy
 // marked unfinished; the same command finishes it once the cause is gone. A single
 // file is written cleaned to the name given.
@@ -802,8 +875,23 @@ TEST_F(CommandTest, WhatIsNotCopiedFailsTheRunAndTheSameCommandFinishes) {
   Outcome o = Run(command);
   EXPECT_EQ(o.exit_code, 1);
   EXPECT_NE(o.err.find("未复制: " + (src / "pipe").string()), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("副本尚未完成"), std::string::npos) << o.err;
+  // Running it again alone would fail the same way.
+  EXPECT_NE(o.err.find("副本尚未完成: 失败的内容不在其中。排除原因后"), std::string::npos) << o.err;
   EXPECT_EQ(Read(out / "a.c"), Cleaned(kSource));
+
+  // Meanwhile another run on the same copy finds it taken (here by a lock on its
+  // marker, as a live run holds it), touches nothing and says so.
+  {
+    const auto unfinished = TreeState(out, true);
+    const int held = open((out / ".gorvane-copy-unfinished").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    o = Run(command);
+    close(held);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.err, "另一个运行正在写入该副本, 本次运行不予改动: " + out.string() + "\n");
+    EXPECT_EQ(TreeState(out, true), unfinished);
+  }
 
   fs::remove(src / "pipe");
   o = Run(command);
@@ -819,6 +907,39 @@ TEST_F(CommandTest, WhatIsNotCopiedFailsTheRunAndTheSameCommandFinishes) {
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_EQ(Read(target), Cleaned(kSource));
     EXPECT_EQ(Temporaries(dir_), std::vector<fs::path>{}) << name.size();
+  }
+
+  // A file goes into the folder named, with or without a separator after it, as `cp
+  // FILE DIR` puts it there.
+  const fs::path into = dir_ / "into";
+  for (const std::string& named : {into.string() + "/", into.string()}) {
+    fs::remove_all(into);
+    fs::create_directories(into);
+    o = Run("--output " + named + " " + (src / "a.c").string());
+    EXPECT_EQ(o.exit_code, 0) << named << o.err;
+    EXPECT_EQ(TreeBytes(into), (std::map<std::string, std::string>{{"a.c", Cleaned(kSource)}})) << named;
+  }
+}
+
+// Two runs started at once on one new DIR: one writes the whole copy, the other finds
+// it taken (or finished) and exits 2, however their steps interleave.
+TEST_F(CommandTest, TwoRunsOnOneCopy) {
+  const fs::path src = dir_ / "src", out = dir_ / "out";
+  std::map<std::string, std::string> cleaned;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".c";
+    Write(src / name, kSource);
+    cleaned[name] = Cleaned(kSource);
+  }
+  const std::vector<std::string> args = {"--quiet", "--output", out.string(), src.string()};
+  for (int round = 0; round < 10; ++round) {
+    fs::remove_all(out);
+    const pid_t one = Start(args, PathOf("1.out"), PathOf("1.err"));
+    const pid_t two = Start(args, PathOf("2.out"), PathOf("2.err"));
+    const std::multiset<int> codes = {ExitCodeOf(one), ExitCodeOf(two)};
+    EXPECT_EQ(codes, (std::multiset<int>{0, 2})) << Read(dir_ / "1.err") << Read(dir_ / "2.err");
+    EXPECT_EQ(TreeBytes(out), cleaned);
+    EXPECT_EQ(Temporaries(out), std::vector<fs::path>{});
   }
 }
 
@@ -850,6 +971,8 @@ TEST_F(CommandTest, CopyRefusals) {
       {"other options", [&] { Run("--output " + o + " " + (dir_ / "other").string()); },
        "--headers --output " + o + " " + (dir_ / "other").string(), "另一个未完成的副本"},
       {"an existing file", [&] { Write(out, "mine"); }, "--output " + o + " " + s + "/a.c", "已存在"},
+      {"a file in the folder", [&] { Write(out / "a.c", "mine"); }, "--output " + o + "/ " + s + "/a.c", "已存在"},
+      {"into no folder", [] {}, "--output " + o + "/ " + s + "/a.c", "上级文件夹不存在"},
       {"no parent", [] {}, "--output " + o + "/x/y " + s, "上级文件夹不存在"},
       {"two paths", [] {}, "--output " + o + " " + s + " " + s, "只能用于一个"},
       {"stdin", [] {}, "--output " + o + " -", "只能用于一个"},

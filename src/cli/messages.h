@@ -64,7 +64,10 @@ inline constexpr Msgid kOutputExists{N_("The output file exists; it is not overw
 inline constexpr Msgid kOutputInside{N_("The output path is the path to clean, or one holds the other: ")};
 inline constexpr Msgid kOutputNoParent{N_("The output path's folder does not exist: ")};
 inline constexpr Msgid kNotCopied{N_("Not a regular file (a pipe, socket or device); not copied: ")};
+inline constexpr Msgid kOutputBusy{N_("Another run is writing the copy; this one leaves it alone: ")};
 inline constexpr Msgid kCopyUnfinished{N_("The copy is unfinished; run the same command again to finish it.")};
+inline constexpr Msgid kCopyLacksFailures{
+    N_("The copy is unfinished: what failed is not in it. Once the cause is mended, the same command finishes it.")};
 inline constexpr Msgid kCopiedCount{N_("Other files and links copied: %llu\n")};
 
 // The confirmation, as in the program's dialog.

@@ -14,7 +14,20 @@ namespace gorvane::testing {
 
 class FaultyFileSystem : public platform::RealFileSystem {
  public:
-  enum class Op { kOpen, kCreate, kRead, kWrite, kFlush, kReplace, kRemove, kAttributes, kMakeFolder, kLink, kCount };
+  enum class Op {
+    kOpen,
+    kCreate,
+    kRead,
+    kWrite,
+    kFlush,
+    kReplace,
+    kRemove,
+    kAttributes,
+    kMakeFolder,
+    kLink,
+    kHardLink,
+    kCount
+  };
   // Which calls fail: `name` is the file the call's failure would name, `n` counts the
   // calls of the operation from 1 (a flush is one call for all its files).
   using When = std::function<bool(const std::string& name, unsigned n)>;
@@ -61,6 +74,10 @@ class FaultyFileSystem : public platform::RealFileSystem {
     Check(Op::kReplace, {target});
     RealFileSystem::Replace(temporary, target);
   }
+  bool PlaceNew(platform::File& temporary, const std::string& target) override {
+    Check(Op::kReplace, {target});
+    return RealFileSystem::PlaceNew(temporary, target);
+  }
   void Remove(const std::string& path) override {
     Check(Op::kRemove, {path});
     RealFileSystem::Remove(path);
@@ -69,13 +86,26 @@ class FaultyFileSystem : public platform::RealFileSystem {
     Check(Op::kAttributes, {copy.name()});
     RealFileSystem::CopyModeAndTime(copy, original);
   }
+  void CopyData(platform::File& original, platform::File& copy) override {
+    Check(Op::kRead, {original.name()});
+    Check(Op::kWrite, {copy.name()});
+    RealFileSystem::CopyData(original, copy);
+  }
   void MakeFolder(const std::string& path) override {
     Check(Op::kMakeFolder, {path});
     RealFileSystem::MakeFolder(path);
   }
+  void SetFolderModeAndTime(const std::string& path, const platform::FileStamp& original) override {
+    Check(Op::kAttributes, {path});
+    RealFileSystem::SetFolderModeAndTime(path, original);
+  }
   void CopyLink(const std::string& link, const std::string& temp, const std::string& target) override {
     Check(Op::kLink, {target});
     RealFileSystem::CopyLink(link, temp, target);
+  }
+  void LinkFile(const std::string& existing, const std::string& temp, const std::string& target) override {
+    Check(Op::kHardLink, {target});
+    RealFileSystem::LinkFile(existing, temp, target);
   }
 
  private:

@@ -61,6 +61,10 @@ class File {
   // modification time of the file `original` was taken from; the owner stays whoever
   // writes the copy.
   void SetModeAndTime(const FileStamp& original);
+  // Writes this file's bytes, from its start to its end, to the new empty file `copy`.
+  // Holes stay holes, and the file system may share the blocks of the two, where it
+  // can (POSIX). Failures to read name this file, failures to write `copy`.
+  void CopyDataTo(File& copy);
   // Forces the written data of these open files to disk: one sync for each file
   // system that holds them where the platform can, else one for each file.
   static void SyncAll(const std::vector<File*>& files);
@@ -73,6 +77,7 @@ class File {
 
  private:
   friend void ReplaceFileAtomically(File& source, const std::string& target);
+  friend bool PlaceNewFile(File& source, const std::string& target);
   File(std::string path, std::string name, std::intptr_t handle)
       : path_(std::move(path)), name_(std::move(name)), handle_(handle) {}
 
@@ -91,11 +96,23 @@ bool StampOf(const std::string& path, FileStamp* stamp);
 // temporary stays held until it is in place where the platform allows it (POSIX);
 // Windows must close it first. Fails naming `target`.
 void ReplaceFileAtomically(File& source, const std::string& target);
+// Puts the temporary `source` at `target` and closes it, unless something is there
+// already: then false, and the temporary stays where it is (open on POSIX).
+bool PlaceNewFile(File& source, const std::string& target);
 // Removes a file (a symbolic link itself, never its target).
 void RemoveFile(const std::string& path);
-// Makes the folder `path`. One that is there already is fine; a symbolic link there
-// (left by an earlier copy) is replaced, so that nothing is written through it.
+// Makes the folder `path`, open to its owner alone while it is filled (POSIX). One
+// that is there already is fine, and gets its owner's rights back; a symbolic link
+// there (left by an earlier copy) is replaced, so that nothing is written through it.
 void MakeFolder(const std::string& path);
+// Gives the folder `path` (never a link) the permission bits and modification time of
+// the one `original` was taken from, once its contents are written: its permissions
+// may forbid any further writing. The owner stays whoever writes the copy.
+void SetFolderModeAndTime(const std::string& path, const FileStamp& original);
+// Makes `target` another name of the file `existing`, under the name `temp` first
+// and renamed into place, as CopyLink does. Fails naming `target`. Not supported on
+// Windows.
+void LinkFile(const std::string& existing, const std::string& temp, const std::string& target);
 // Makes `target` a symbolic link with the text of the link `link`, under the name
 // `temp` first and renamed into place, so that `target` is never half made. Fails
 // naming `target` (or `link` when it cannot be read). Not supported on Windows.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "errors/failure.h"
 #include "platform/file.h"
@@ -44,6 +46,74 @@ bool PathIsFile(const std::string& path, int fd) {
   return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
+
+void SetModeAndTimeOf(int fd, const FileStamp& original, const std::string& name) {
+  if (::fchmod(fd, static_cast<mode_t>(original.mode & 07777)) != 0) ThrowErrno(errno, name);
+  constexpr std::int64_t kNano = 1000000000;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT}, {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
+  if (::futimens(fd, times) != 0) ThrowErrno(errno, name);
+}
+
+// Copies the bytes [offset, offset + length) of `in` to the same place in `out` and
+// answers how many there were: fewer where the input ends sooner. The kernel copies
+// them without a trip through this process, and may share the blocks; where it
+// cannot (file systems apart, an old kernel), they go through `buffer`.
+class RangeCopier {
+ public:
+  RangeCopier(int in, const std::string& in_name, int out, const std::string& out_name)
+      : in_(in), out_(out), in_name_(in_name), out_name_(out_name) {}
+
+  off_t Copy(off_t offset, off_t length) {
+    off_t done = 0;
+    while (done < length) {
+      const std::size_t want = static_cast<std::size_t>(std::min<off_t>(length - done, off_t{1} << 30));
+#ifdef __linux__
+      if (by_kernel_) {
+        loff_t from = offset + done, to = offset + done;
+        const ssize_t n = ::copy_file_range(in_, &from, out_, &to, want, 0);
+        if (n > 0) {
+          done += n;
+          continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        // Whatever the reason, the plain copy goes on from here, and names the file
+        // at fault if it is a real one.
+        by_kernel_ = false;
+      }
+#endif
+      const std::size_t chunk = std::min<std::size_t>(want, kBuffer);
+      if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
+      const ssize_t n = ::pread(in_, buffer_.get(), chunk, offset + done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        ThrowErrno(errno, in_name_);
+      }
+      if (n == 0) break;
+      for (ssize_t written = 0; written < n;) {
+        const ssize_t w =
+            ::pwrite(out_, buffer_.get() + written, static_cast<std::size_t>(n - written), offset + done + written);
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          ThrowErrno(errno, out_name_);
+        }
+        if (w == 0) AfxThrowFileException(CFileException::diskFull, -1, out_name_);
+        written += w;
+      }
+      done += n;
+    }
+    return done;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  int in_, out_;
+  const std::string& in_name_;
+  const std::string& out_name_;
+  bool by_kernel_ = true;
+  std::unique_ptr<char[]> buffer_;
+};
 
 }  // namespace
 
@@ -158,12 +228,35 @@ void File::CopyAttributesFrom(const File& original) {
   if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
 }
 
-void File::SetModeAndTime(const FileStamp& original) {
-  if (::fchmod(Fd(handle_), static_cast<mode_t>(original.mode & 07777)) != 0) ThrowErrno(errno, name_);
-  constexpr std::int64_t kNano = 1000000000;
-  const struct timespec times[2] = {
-      {0, UTIME_OMIT}, {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
-  if (::futimens(Fd(handle_), times) != 0) ThrowErrno(errno, name_);
+void File::SetModeAndTime(const FileStamp& original) { SetModeAndTimeOf(Fd(handle_), original, name_); }
+
+void File::CopyDataTo(File& copy) {
+  const int in = Fd(handle_);
+  struct stat st;
+  if (::fstat(in, &st) != 0) ThrowErrno(errno, name_);
+  const off_t size = st.st_size;
+  RangeCopier copier(in, name_, Fd(copy.handle_), copy.name_);
+  // A file with blocks for all its bytes has no holes to look for.
+  if (st.st_blocks * 512 >= size) {
+    copier.Copy(0, size);
+    return;
+  }
+  // Only the stretches that hold data are copied; what lies between stays a hole in
+  // the copy. A file system that cannot tell holes answers with one stretch.
+  off_t at = 0;
+  while (at < size) {
+    off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // a hole up to the end
+    if (data < 0) data = at;
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole <= data) hole = std::max(size, data);
+    const off_t copied = copier.Copy(data, hole - data);
+    at = data + copied;
+    // The file ends sooner than it did: nothing is added to it.
+    if (copied < hole - data) return;
+  }
+  // A hole at the end is a length without data.
+  if (at < size && ::ftruncate(Fd(copy.handle_), size) != 0) ThrowErrno(errno, copy.name_);
 }
 
 void File::SyncAll(const std::vector<File*>& files) {
@@ -217,18 +310,72 @@ void ReplaceFileAtomically(File& source, const std::string& target) {
   source.handle_ = -1;
 }
 
+bool PlaceNewFile(File& source, const std::string& target) {
+#ifdef __linux__
+  if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    CloseQuietly(Fd(source.handle_));
+    source.handle_ = -1;
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  // A file system that cannot rename so still links.
+  if (errno != EINVAL && errno != ENOSYS) ThrowErrno(errno, target);
+#endif
+  if (::link(source.path().c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    ThrowErrno(errno, target);
+  }
+  ::unlink(source.path().c_str());
+  CloseQuietly(Fd(source.handle_));
+  source.handle_ = -1;
+  return true;
+}
+
 void RemoveFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
 }
 
+// No wider than the original may become, whatever that is, and wide enough to be
+// filled; SetFolderModeAndTime gives the original's bits once it is.
+constexpr mode_t kFolderWhileFilled = S_IRWXU;
+
 void MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return;
+  if (::mkdir(path.c_str(), kFolderWhileFilled) == 0) return;
   const int error = errno;
   struct stat st;
   if (error != EEXIST || ::lstat(path.c_str(), &st) != 0) ThrowErrno(error, path);
-  if (S_ISDIR(st.st_mode)) return;
+  if (S_ISDIR(st.st_mode)) {
+    // An earlier copy gave it the original's bits, which may forbid writing.
+    if ((st.st_mode & S_IRWXU) != S_IRWXU && ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0) {
+      ThrowErrno(errno, path);
+    }
+    return;
+  }
   if (!S_ISLNK(st.st_mode)) ThrowErrno(ENOTDIR, path);
-  if (::unlink(path.c_str()) != 0 || ::mkdir(path.c_str(), 0777) != 0) ThrowErrno(errno, path);
+  if (::unlink(path.c_str()) != 0 || ::mkdir(path.c_str(), kFolderWhileFilled) != 0) ThrowErrno(errno, path);
+}
+
+void SetFolderModeAndTime(const std::string& path, const FileStamp& original) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path);
+  try {
+    SetModeAndTimeOf(fd, original, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+void LinkFile(const std::string& existing, const std::string& temp, const std::string& target) {
+  if (::link(existing.c_str(), temp.c_str()) != 0) ThrowErrno(errno, target);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ThrowErrno(error, target);
+  }
+  // Where `target` was a name of the file already (a rerun), the rename leaves both.
+  ::unlink(temp.c_str());
 }
 
 void CopyLink(const std::string& link, const std::string& temp, const std::string& target) {

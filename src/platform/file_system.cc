@@ -27,16 +27,28 @@ bool RealFileSystem::StampOf(const std::string& path, FileStamp* stamp) { return
 
 void RealFileSystem::Replace(File& temporary, const std::string& target) { ReplaceFileAtomically(temporary, target); }
 
+bool RealFileSystem::PlaceNew(File& temporary, const std::string& target) { return PlaceNewFile(temporary, target); }
+
 void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
 
 bool RealFileSystem::RemoveStaleTemporary(const std::string& path) { return platform::RemoveStaleTemporary(path); }
 
 void RealFileSystem::CopyModeAndTime(File& copy, const FileStamp& original) { copy.SetModeAndTime(original); }
 
+void RealFileSystem::CopyData(File& original, File& copy) { original.CopyDataTo(copy); }
+
 void RealFileSystem::MakeFolder(const std::string& path) { platform::MakeFolder(path); }
+
+void RealFileSystem::SetFolderModeAndTime(const std::string& path, const FileStamp& original) {
+  platform::SetFolderModeAndTime(path, original);
+}
 
 void RealFileSystem::CopyLink(const std::string& link, const std::string& temp, const std::string& target) {
   platform::CopyLink(link, temp, target);
+}
+
+void RealFileSystem::LinkFile(const std::string& existing, const std::string& temp, const std::string& target) {
+  platform::LinkFile(existing, temp, target);
 }
 
 }  // namespace gorvane::platform

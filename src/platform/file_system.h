@@ -25,12 +25,18 @@ class FileSystem {
   virtual FileStamp Stamp(const File& file) = 0;
   virtual bool StampOf(const std::string& path, FileStamp* stamp) = 0;
   virtual void Replace(File& temporary, const std::string& target) = 0;
+  // Puts a temporary at `target` unless something is there (PlaceNewFile).
+  virtual bool PlaceNew(File& temporary, const std::string& target) = 0;
   virtual void Remove(const std::string& path) = 0;
   virtual bool RemoveStaleTemporary(const std::string& path) = 0;
   // What a copy of a tree needs besides.
   virtual void CopyModeAndTime(File& copy, const FileStamp& original) = 0;
+  // All bytes of `original` into the new `copy`, holes kept (File::CopyDataTo).
+  virtual void CopyData(File& original, File& copy) = 0;
   virtual void MakeFolder(const std::string& path) = 0;
+  virtual void SetFolderModeAndTime(const std::string& path, const FileStamp& original) = 0;
   virtual void CopyLink(const std::string& link, const std::string& temp, const std::string& target) = 0;
+  virtual void LinkFile(const std::string& existing, const std::string& temp, const std::string& target) = 0;
 };
 
 class RealFileSystem : public FileSystem {
@@ -47,11 +53,15 @@ class RealFileSystem : public FileSystem {
   FileStamp Stamp(const File& file) override;
   bool StampOf(const std::string& path, FileStamp* stamp) override;
   void Replace(File& temporary, const std::string& target) override;
+  bool PlaceNew(File& temporary, const std::string& target) override;
   void Remove(const std::string& path) override;
   bool RemoveStaleTemporary(const std::string& path) override;
   void CopyModeAndTime(File& copy, const FileStamp& original) override;
+  void CopyData(File& original, File& copy) override;
   void MakeFolder(const std::string& path) override;
+  void SetFolderModeAndTime(const std::string& path, const FileStamp& original) override;
   void CopyLink(const std::string& link, const std::string& temp, const std::string& target) override;
+  void LinkFile(const std::string& existing, const std::string& temp, const std::string& target) override;
 };
 
 }  // namespace gorvane::platform

@@ -112,6 +112,22 @@ TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
 
 // A failed open or create as the user reads it: the system's own error, turned into
 // the product's text that names the file.
+// What one run writes where nothing may be yet never replaces what another put there.
+TEST_F(FileTest, PlaceNewFileNeverReplaces) {
+  const std::string target = PathOf("marker"), first = PathOf("first.tmp"), second = PathOf("second.tmp");
+  File one = File::CreateTemporary(first, target);
+  one.Write("one", 3);
+  EXPECT_TRUE(PlaceNewFile(one, target));
+  EXPECT_FALSE(one.is_open());
+  File two = File::CreateTemporary(second, target);
+  two.Write("two", 3);
+  EXPECT_FALSE(PlaceNewFile(two, target));
+  two = File();
+  EXPECT_EQ(Slurp(target), "one");
+  EXPECT_EQ(Slurp(second), "two");
+  EXPECT_FALSE(fs::exists(first));
+}
+
 TEST_F(FileTest, FailedOpensEndInTheUsersText) {
   Make("taken.c", "x");
 #ifdef _WIN32

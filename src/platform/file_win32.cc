@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <memory>
+
 #include "errors/failure.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
@@ -160,6 +162,14 @@ void File::SetModeAndTime(const FileStamp& original) {
   if (!::SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &copy, sizeof copy)) ThrowLastError(name_);
 }
 
+// The Windows program makes no copies of trees; a plain copy is enough here.
+void File::CopyDataTo(File& copy) {
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
+  Seek(0);
+  while (std::size_t n = Read(buffer.get(), kBuffer)) copy.Write(buffer.get(), n);
+}
+
 // Flushing a whole volume needs an administrator; flushing a file does not.
 void File::SyncAll(const std::vector<File*>& files) {
   for (File* file : files)
@@ -198,6 +208,14 @@ void ReplaceFileAtomically(File& source, const std::string& target) {
   }
 }
 
+bool PlaceNewFile(File& source, const std::string& target) {
+  source.Close();
+  if (::MoveFileExA(source.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+  ThrowWin32(error, target);
+}
+
 void RemoveFile(const std::string& path) {
   if (!::DeleteFileA(path.c_str())) ThrowLastError(path);
 }
@@ -212,6 +230,23 @@ void MakeFolder(const std::string& path) {
     return;
   }
   ThrowWin32(error, path);
+}
+
+void SetFolderModeAndTime(const std::string& path, const FileStamp& original) {
+  HANDLE h = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  FILE_BASIC_INFO basic = {};  // zero times: left as they are
+  basic.LastWriteTime.QuadPart = original.modified;
+  basic.FileAttributes = FILE_ATTRIBUTE_DIRECTORY | (original.mode & FILE_ATTRIBUTE_READONLY);
+  const BOOL ok = ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  const DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!ok) ThrowWin32(error, path);
+}
+
+void LinkFile(const std::string& /*existing*/, const std::string& /*temp*/, const std::string& /*target*/) {
+  AfxThrowNotSupportedException();
 }
 
 // The Windows program makes no copies; links there need rights most users lack.

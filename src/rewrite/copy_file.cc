@@ -1,10 +1,9 @@
 #include "rewrite/copy_file.h"
 
-#include <algorithm>
-#include <memory>
 #include <new>
 
 #include "errors/failure.h"
+#include "rewrite/linked_copies.h"
 #include "rewrite/temp_name.h"
 
 namespace gorvane {
@@ -32,6 +31,12 @@ class Temporary {
     files_.Replace(file_, target);
     path_.clear();
   }
+  // False when something is at `target` already; the temporary then goes.
+  bool PutInPlaceIfAbsent(const std::string& target) {
+    if (!files_.PlaceNew(file_, target)) return false;
+    path_.clear();
+    return true;
+  }
 
  private:
   platform::FileSystem& files_;
@@ -44,15 +49,8 @@ class Temporary {
 void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, const std::string& target,
                   platform::FileSystem& files) {
   try {
-    // One byte more than the file lets a single read meet the end of a small one.
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(stamp.size + 1, kChunkSize));
-    auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
-    original.Seek(0);
     Temporary temp(files, target);
-    while (std::size_t n = files.Read(original, buffer.get(), chunk)) {
-      files.Write(temp.file(), buffer.get(), n);
-      if (n < chunk) break;  // Read fills the buffer unless it met the end
-    }
+    files.CopyData(original, temp.file());
     files.CopyModeAndTime(temp.file(), stamp);
     temp.PutInPlace(target);
   } catch (const std::bad_alloc&) {
@@ -62,13 +60,23 @@ void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, co
 
 void CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings) {
   platform::File original = settings.files->OpenRead(source);
-  CopyOpenFile(original, settings.files->Stamp(original), target, *settings.files);
+  const platform::FileStamp stamp = settings.files->Stamp(original);
+  WriteOnce(settings.linked, stamp, false, target, *settings.files, [&] {
+    CopyOpenFile(original, stamp, target, *settings.files);
+    return FileReport{};
+  });
 }
 
-void WriteFileInto(const std::string& target, std::string_view text, platform::FileSystem& files) {
+bool WriteNewFile(const std::string& target, std::string_view text, platform::FileSystem& files) {
   Temporary temp(files, target);
   files.Write(temp.file(), text.data(), text.size());
-  temp.PutInPlace(target);
+  return temp.PutInPlaceIfAbsent(target);
+}
+
+void CopyFolderModeAndTime(const std::string& folder, const std::string& target, platform::FileSystem& files) {
+  platform::FileStamp stamp;
+  if (!files.StampOf(folder, &stamp)) AfxThrowFileException(CFileException::fileNotFound, -1, folder);
+  files.SetFolderModeAndTime(target, stamp);
 }
 
 void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings) {

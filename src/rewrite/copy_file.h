@@ -12,17 +12,23 @@
 
 namespace gorvane {
 
-// Copies the open file `original` (from its start) to `target`, byte for byte, with
-// the permission bits and modification time of its `stamp`. Failures name `target`, or
-// the original when it cannot be read.
+// Copies the open file `original` (from its start) to `target`, byte for byte and
+// hole for hole, with the permission bits and modification time of its `stamp`.
+// Failures name `target`, or the original when it cannot be read.
 void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, const std::string& target,
                   platform::FileSystem& files);
 
-// The same from a path: a file of the tree that is not cleaned.
+// The same from a path: a file of the tree that is not cleaned. With the settings'
+// `linked`, a file with several names is copied once (see LinkedCopies).
 void CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings);
 
-// Makes `target` a new file that holds `text`.
-void WriteFileInto(const std::string& target, std::string_view text, platform::FileSystem& files);
+// Makes `target` a new file that holds `text`, unless something is there already:
+// then false, and nothing is written.
+bool WriteNewFile(const std::string& target, std::string_view text, platform::FileSystem& files);
+
+// Gives the copy `target` of `folder` the folder's permission bits and time, once
+// everything in it is written.
+void CopyFolderModeAndTime(const std::string& folder, const std::string& target, platform::FileSystem& files);
 
 // Makes `target` a symbolic link with the same text as the link `link`; never follows either.
 void CopyLinkInto(const std::string& link, const std::string& target, const CleanSettings& settings);

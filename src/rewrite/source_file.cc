@@ -13,6 +13,7 @@
 #include "errors/failure.h"
 #include "platform/file.h"
 #include "rewrite/copy_file.h"
+#include "rewrite/linked_copies.h"
 #include "rewrite/temp_name.h"
 
 namespace gorvane {
@@ -250,20 +251,22 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
     impl.path = target;
     impl.original = impl.files.OpenRead(source);
     impl.read = impl.files.Stamp(impl.original);
-    const std::uint64_t size = impl.read.size;
-    CleanSettings writing = settings;
-    writing.dry_run = false;
-    FileReport report;
-    if (CleanWhole(impl, options, writing, &report) == PassEnd::kZeroByte) {
-      // What the cleaner does not read is copied as it is.
-      impl.DropTemp();
-      CopyOpenFile(impl.original, impl.read, target, impl.files);
-      return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
-    }
-    impl.files.CopyModeAndTime(impl.temp, impl.read);
-    impl.files.Replace(impl.temp, target);
-    impl.temp_path.clear();
-    return report;
+    return WriteOnce(settings.linked, impl.read, true, target, impl.files, [&] {
+      const std::uint64_t size = impl.read.size;
+      CleanSettings writing = settings;
+      writing.dry_run = false;
+      FileReport report;
+      if (CleanWhole(impl, options, writing, &report) == PassEnd::kZeroByte) {
+        // What the cleaner does not read is copied as it is.
+        impl.DropTemp();
+        CopyOpenFile(impl.original, impl.read, target, impl.files);
+        return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
+      }
+      impl.files.CopyModeAndTime(impl.temp, impl.read);
+      impl.files.Replace(impl.temp, target);
+      impl.temp_path.clear();
+      return report;
+    });
   } catch (const std::bad_alloc&) {
     AfxThrowMemoryException();
   }

@@ -36,12 +36,15 @@ struct FileReport {
   SkipReason skip = SkipReason::kNone;
 };
 
+class LinkedCopies;
+
 struct CleanSettings {
   unsigned ansi_codepage = 936;  // for files that are not UTF-8
   std::size_t chunk_size = kChunkSize;
   bool dry_run = false;            // compute the report, touch nothing
   std::string* cleaned = nullptr;  // with dry_run: receives the cleaned bytes of a changed file
   platform::FileSystem* files = &platform::RealFileSystem::Get();  // tests give one that fails
+  LinkedCopies* linked = nullptr;  // a copy of a tree: its files with several names, written once
 };
 
 // A cleaned file whose temporary is written but not yet on disk or in place.
@@ -87,7 +90,8 @@ void CommitRewrites(std::span<PreparedRewrite> rewrites);
 
 // Writes `source` cleaned to `target` for a clean copy of a tree (see copy_file.h):
 // `source` is only read, and a file the cleaner leaves as it is, or skips as binary,
-// is copied byte for byte. The copy keeps the source's permission bits and time.
+// is copied byte for byte. The copy keeps the source's permission bits and time, and
+// with `linked` a file with several names is cleaned once (see LinkedCopies).
 FileReport CleanFileInto(const CleanOptions& options, const std::string& source, const std::string& target,
                          const CleanSettings& settings = {});
 

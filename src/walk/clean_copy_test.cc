@@ -32,11 +32,24 @@ class Recorder : public WalkObserver {
   std::set<std::string> done, failed;
 };
 
+// `src` copied to `out` on two threads, every failure told.
+Recorder CopyThrough(testing::FaultyFileSystem& faulty, const fs::path& src, const fs::path& out) {
+  WalkSettings settings;
+  settings.jobs = 2;
+  settings.keep_going = true;
+  settings.output = out.string();
+  settings.clean.files = &faulty;
+  Recorder rec;
+  ProcessFolder(src.string(), CleanOptions{}, settings, &rec);
+  return rec;
+}
+
 struct Fault {
   const char* name;
   Op op;
-  const char* at;      // the name the failing call carries: "out/..." or "src/..."
-  const char* victim;  // the entry of the source that is then not copied
+  const char* at;          // the name the failing call carries: "out/..." or "src/..."
+  const char* victim;      // the entry of the source that is then not copied
+  bool only_mode = false;  // the victim, a folder, is copied but keeps the mode it was filled with
 };
 
 class CopyFaultTest : public testing::ScratchFolder, public ::testing::WithParamInterface<Fault> {};
@@ -56,26 +69,48 @@ TEST_P(CopyFaultTest, IsToldAndTheRestIsCopied) {
   testing::FaultyFileSystem faulty;
   const std::string at = (dir_ / fault.at).string();
   faulty.Fail(fault.op, CFileException::hardIO, [at](const std::string& name, unsigned) { return name == at; });
-  WalkSettings settings;
-  settings.jobs = 2;
-  settings.keep_going = true;
-  settings.output = out.string();
-  settings.clean.files = &faulty;
-  Recorder rec;
-  ProcessFolder(src.string(), CleanOptions{}, settings, &rec);
+  const Recorder rec = CopyThrough(faulty, src, out);
 
   const std::string victim = (src / fault.victim).string();
   EXPECT_EQ(rec.failed, std::set<std::string>{victim});
+  if (fault.only_mode) {
+    // Never more open than the original while it could not be given its mode.
+    EXPECT_EQ(fs::status(out / fault.victim).permissions(), fs::perms::owner_all);
+  }
   for (const auto& [name, text] : files) {
     EXPECT_EQ(Slurp((src / name).string()), text) << name;
     const fs::path copy = out / name;
-    if ((src / name).string().rfind(victim, 0) == 0) {
+    if (!fault.only_mode && (src / name).string().rfind(victim, 0) == 0) {
       EXPECT_FALSE(fs::exists(copy)) << name;
     } else {
       EXPECT_EQ(Slurp(copy.string()), name.ends_with(".c") ? CleanText(text, CleanOptions{}) : text) << name;
     }
   }
   EXPECT_EQ(fs::is_symlink(out / "l"), victim != (src / "l").string());
+  for (auto& e : fs::recursive_directory_iterator(out))
+    EXPECT_EQ(e.path().filename().string().find(".gorvane-"), std::string::npos) << e.path();
+}
+
+// Two names of one file: the copy is written once and the other name linked to it.
+// When the link cannot be made, that name alone fails, whichever of the two it is.
+using CopyTest = testing::ScratchFolder;
+
+TEST_F(CopyTest, HardLinkFailureIsToldOnTheLinkedName) {
+  const fs::path src = dir_ / "src", out = dir_ / "out";
+  fs::create_directories(src / "sub");
+  fs::create_directories(out);
+  std::ofstream(src / "n.txt", std::ios::binary) << kText;
+  fs::create_hard_link(src / "n.txt", src / "sub" / "h.txt");
+  testing::FaultyFileSystem faulty;
+  faulty.Fail(Op::kHardLink, CFileException::hardIO, [](const std::string&, unsigned) { return true; });
+  const Recorder rec = CopyThrough(faulty, src, out);
+
+  ASSERT_EQ(rec.failed.size(), 1u);
+  ASSERT_EQ(rec.done.size(), 1u);
+  const fs::path failed = fs::relative(*rec.failed.begin(), src), done = fs::relative(*rec.done.begin(), src);
+  EXPECT_FALSE(fs::exists(out / failed)) << failed;
+  EXPECT_EQ(Slurp((out / done).string()), kText) << done;
+  EXPECT_EQ(fs::hard_link_count(src / "n.txt"), 2u);
   for (auto& e : fs::recursive_directory_iterator(out))
     EXPECT_EQ(e.path().filename().string().find(".gorvane-"), std::string::npos) << e.path();
 }
@@ -91,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Operations, CopyFaultTest,
                                            Fault{"RenameCopied", Op::kReplace, "out/n.txt", "n.txt"},
                                            Fault{"RenameCleaned", Op::kReplace, "out/sub/b.c", "sub/b.c"},
                                            Fault{"Link", Op::kLink, "out/l", "l"},
-                                           Fault{"MakeFolder", Op::kMakeFolder, "out/sub", "sub"}),
+                                           Fault{"MakeFolder", Op::kMakeFolder, "out/sub", "sub"},
+                                           Fault{"FolderMode", Op::kAttributes, "out/sub", "sub", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "errors/failure_text.h"
 #include "platform/open_file_limit.h"
 #include "rewrite/copy_file.h"
+#include "rewrite/linked_copies.h"
 #include "walk/ordered_commit.h"
 #include "walk/tree_walker.h"
 
@@ -87,6 +88,8 @@ class Pipeline {
   bool Emit(WalkStep&& step);
   void Work();
   void Prepare(Slot& slot);
+  // A step that failed: told with keep_going, else thrown once what is before it counts.
+  void Failed(const WalkStep& step, OrderedCommit& commit);
   void StopLocked();  // with mu_ held
   void StopAll();
 
@@ -216,6 +219,17 @@ void Pipeline::Prepare(Slot& slot) {
   }
 }
 
+void Pipeline::Failed(const WalkStep& step, OrderedCommit& commit) {
+  if (settings_.keep_going) {
+    commit.Failure(step.path, FailureText(step.error, step.path));
+    return;
+  }
+  // Everything before the first failure counts; nothing after it starts.
+  StopAll();
+  commit.Finish();
+  std::rethrow_exception(step.error);
+}
+
 void Pipeline::StopLocked() {
   stopping_ = true;
   work_.notify_all();
@@ -304,24 +318,26 @@ WalkSummary Pipeline::Run() {
         StopAll();
         commit.Finish();
         std::rethrow_exception(step.error);
+      case WalkStep::kFolderDone:
+        // Everything before it in the window is in place, so the folder's copy is whole.
+        try {
+          CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
+        } catch (...) {
+          step.error = std::current_exception();
+          Failed(step, commit);
+        }
+        break;
       case WalkStep::kClean:
       case WalkStep::kCopy:
       case WalkStep::kCopyLink:
-        if (!step.error) {
-          if (step.kind != WalkStep::kClean) {
-            commit.Copied(step.path);
-          } else if (slot.rewrite) {
-            commit.File(step.path, std::move(*slot.rewrite));
-          } else {
-            commit.Written(step.path, slot.written);
-          }
-        } else if (settings_.keep_going) {
-          commit.Failure(step.path, FailureText(step.error, step.path));
+        if (step.error) {
+          Failed(step, commit);
+        } else if (step.kind != WalkStep::kClean) {
+          commit.Copied(step.path);
+        } else if (slot.rewrite) {
+          commit.File(step.path, std::move(*slot.rewrite));
         } else {
-          // Everything before the first failure counts; nothing after it starts.
-          StopAll();
-          commit.Finish();
-          std::rethrow_exception(step.error);
+          commit.Written(step.path, slot.written);
         }
         break;
     }
@@ -338,8 +354,11 @@ WalkSummary Pipeline::Run() {
 WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options, const WalkSettings& settings,
                           WalkObserver* observer) {
   if (folder.empty()) AfxThrowInvalidArgException();
-  Pipeline pipeline(folder, options, settings, observer);
-  return pipeline.Run();
+  if (settings.output.empty()) return Pipeline(folder, options, settings, observer).Run();
+  LinkedCopies linked;
+  WalkSettings copying = settings;
+  copying.clean.linked = &linked;
+  return Pipeline(folder, options, copying, observer).Run();
 }
 
 }  // namespace gorvane

@@ -128,6 +128,7 @@ void Walker::Run(const std::string& top) {
       step.paths = std::move(level.temporaries);
       Emit(std::move(step));
     }
+    if (!output_.empty() && stack_.size() > 1) Copy(WalkStep::kFolderDone, level.folder);
     stack_.pop_back();
   }
 }

@@ -20,6 +20,7 @@ struct WalkStep {
     kClean,          // `path` is to be cleaned (into `target` with output)
     kCopy,           // output only: `path` is copied to `target` as it is
     kCopyLink,       // output only: the symbolic link `path` is copied to `target` as a link
+    kFolderDone,     // output only: the folder `path` is walked; its copy `target` gets its mode
     kDelete,         // `path` is to be deleted
     kSkip,           // `path` is left untouched, for `skip`
     kTemporaries,    // `paths`: stale cleaner temporaries of one folder, whose listing just ended
@@ -44,6 +45,7 @@ struct WalkStep {
 // entered twice, and links inside the tree are followed only with follow_links.
 // With output, each folder's copy is made (through the settings' file system) before
 // the folder is entered; one that cannot be made is a kFolderFailure, not entered.
+// Each folder below the top that was entered ends with a kFolderDone step.
 void WalkTree(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
               const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit);
 
