@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,10 +50,7 @@ class Process : public DialogTest {
     WriteFile(root_ + "\\old.bak", "x");
     WriteFile(root_ + "\\notes.txt", kCommented);
   }
-  // Clicks Process; the next step finds the confirmation dialog.
-  Step ClickProcess() {
-    return [this] { PostClick(main(), IDC_PROCESS); };
-  }
+  // The step after ClickProcess finds the confirmation dialog.
   Step AtConfirmation(std::function<void(HWND)> answer) {
     return [this, answer] {
       HWND confirm = ActivePopup(main());
@@ -83,6 +81,26 @@ TEST_F(Process, CancelOrEscapeInTheConfirmationTouchesNothing) {
   EXPECT_EQ(watcher_.folders, 0);
   EXPECT_EQ(status, root_);
   EXPECT_TRUE(process_visible);
+}
+
+// The guard of every test here: a folder outside the test's scratch folder (a slip in
+// a test, or a browser confirmed on its first choice) fails the test unpressed.
+TEST_F(Process, IsNeverPressedForAFolderOutsideTheTestsScratchFolder) {
+  const std::string outside = scratch_ + "-outside";
+  ASSERT_TRUE(::CreateDirectoryA(outside.c_str(), nullptr)) << outside;
+  WriteFile(outside + "\\a.c", kCommented);
+  bool confirmation = false;
+  auto cancel_any_confirmation = [&] {
+    HWND popup = ActivePopup(main());
+    confirmation = popup != main();
+    if (confirmation) PostClick(popup, IDCANCEL);
+  };
+  EXPECT_NONFATAL_FAILURE(Run({Open(outside), ClickProcess(), cancel_any_confirmation, End()}), "outside the scratch");
+  EXPECT_FALSE(confirmation);
+  EXPECT_EQ(watcher_.folders, 0);
+  EXPECT_EQ(ReadFile(outside + "\\a.c"), kCommented);
+  ::DeleteFileA((outside + "\\a.c").c_str());
+  ::RemoveDirectoryA(outside.c_str());
 }
 
 TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
