@@ -103,12 +103,13 @@ TEST_F(Process, IsNeverPressedForAFolderOutsideTheTestsScratchFolder) {
   ::RemoveDirectoryA(outside.c_str());
 }
 
-TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
+TEST_F(Process, TheConfirmationShowsTheFolderInItsFontCutInTheMiddleWithTheFocusOnOk) {
   std::string path, face;
-  LONG height = 0;
+  LONG height = 0, style = 0;
   HWND focus = nullptr, ok = nullptr;
   Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) {
          path = ItemText(confirm, IDC_FOLDER_PATH);
+         style = ::GetWindowLongA(::GetDlgItem(confirm, IDC_FOLDER_PATH), GWL_STYLE);
          LOGFONTA font = {};
          ::GetObjectA(reinterpret_cast<HFONT>(::SendDlgItemMessageA(confirm, IDC_FOLDER_PATH, WM_GETFONT, 0, 0)),
                       sizeof font, &font);
@@ -120,6 +121,7 @@ TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
        }),
        End()});
   EXPECT_EQ(path, root_);
+  EXPECT_EQ(style, 0x50028200) << "a long path is cut in the middle";
   EXPECT_EQ(height, 16);
   EXPECT_EQ(face, Gbk("黑体"));
   EXPECT_EQ(focus, ok);
