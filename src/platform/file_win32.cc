@@ -51,6 +51,15 @@ bool StampOfHandle(HANDLE h, FileStamp* stamp) {
   return true;
 }
 
+// The attributes alone: GetFileInformationByHandle asks for the volume's serial number
+// too, which Wine's mount manager answers from another process, a wait per call.
+// Throws as the file's own failure; 0 means none set.
+DWORD Attributes(HANDLE h, const std::string& name) {
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) ThrowLastError(name);
+  return basic.FileAttributes;
+}
+
 }  // namespace
 
 File::File(File&& other) noexcept
@@ -78,9 +87,7 @@ File File::OpenExclusive(const std::string& path) {
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
   File file(path, path, reinterpret_cast<std::intptr_t>(h));
   // An administrator may open a read-only file for writing; it still is not ours to change.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(h, &info)) ThrowLastError(path);
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
+  if (Attributes(h, path) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
     ThrowWin32(ERROR_ACCESS_DENIED, path);
   }
   return file;
@@ -145,10 +152,9 @@ void File::Seek(std::uint64_t offset) {
 }
 
 void File::CopyAttributesFrom(const File& original) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(Handle(original.handle_), &info)) ThrowLastError(original.name_);
+  const DWORD attributes = Attributes(Handle(original.handle_), original.name_);
   FILE_BASIC_INFO basic = {};  // zero times: left as they are
-  basic.FileAttributes = info.dwFileAttributes != 0 ? info.dwFileAttributes : FILE_ATTRIBUTE_NORMAL;
+  basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(Handle(handle_), FileBasicInfo, &basic, sizeof basic)) {
     ThrowLastError(name_);
   }

@@ -10,6 +10,8 @@ CGorvaneTrueDlg::CGorvaneTrueDlg(CWnd* parent) : CDialog(IDD_CONFIRM_DIALOG, par
 
 BOOL CGorvaneTrueDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // A path too long for its line keeps its drive and its last folder.
+  AddItemStyle(IDC_FOLDER_PATH, SS_PATHELLIPSIS);
   SetDlgItemText(IDC_FOLDER_PATH, g_szFolder);
   // Without the font the path shows in the default font.
   m_font.CreateFont(16, FW_NORMAL, DEFAULT_CHARSET, FF_SWISS | DEFAULT_PITCH, kTitleFontFace);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/path_separator.h"
+#include "ui/resource_ids.h"
 
 namespace gorvane::testing {
 namespace {
@@ -60,19 +61,52 @@ DialogTest::DialogTest() {
   std::memset(g_szFolder, 0, sizeof g_szFolder);
   CGorvaneDlg::s_browseForFolder = AnswerBrowse;
   app_.m_pMainWnd = &dialog_;
+
+  char temp[MAX_PATH];
+  ::GetTempPathA(MAX_PATH, temp);
+  scratch_ = std::string(temp) + "gorvane-ui-" + std::to_string(::GetCurrentProcessId());
+  RemoveTree(scratch_);
+  EXPECT_TRUE(::CreateDirectoryA(scratch_.c_str(), nullptr)) << scratch_;
+  char current[MAX_PATH];
+  DWORD n = ::GetCurrentDirectoryA(MAX_PATH, current);
+  previous_directory_.assign(current, n < MAX_PATH ? n : 0);
+  EXPECT_TRUE(::SetCurrentDirectoryA(scratch_.c_str())) << scratch_;
 }
 
 DialogTest::~DialogTest() {
-  for (const std::string& folder : folders_) RemoveTree(folder);
+  if (!previous_directory_.empty()) ::SetCurrentDirectoryA(previous_directory_.c_str());
+  RemoveTree(scratch_);
   g_test = nullptr;
 }
 
 Step DialogTest::Open(const std::string& choice) {
   return [this, choice] {
     browse_answers_.push_back(choice);
-    ::SendMessageA(main(), WM_COMMAND, MAKEWPARAM(1002, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(main(), 1002)));
+    ::SendMessageA(main(), WM_COMMAND, MAKEWPARAM(IDC_OPEN, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(main(), IDC_OPEN)));
   };
+}
+
+Step DialogTest::ClickProcess() {
+  return [this] {
+    if (!RunStaysInScratch()) {
+      ADD_FAILURE() << "Process left unpressed: the run would walk '" << g_szFolder << "' (from '"
+                    << previous_directory_ << "'), outside the scratch folder " << scratch_;
+      return;
+    }
+    PostClick(main(), IDC_PROCESS);
+  };
+}
+
+bool DialogTest::RunStaysInScratch() const {
+  // A path is made whole the way the walk opens it: "..", "." and relative parts go.
+  const char* folder = g_szFolder[0] != '\0' ? g_szFolder : ".";
+  char full[2 * MAX_PATH];
+  DWORD n = ::GetFullPathNameA(folder, sizeof full, full, nullptr);
+  if (n == 0 || n >= sizeof full) return false;
+  std::string path(full, n);
+  return path.compare(0, scratch_.size(), scratch_) == 0 &&
+         (path.size() == scratch_.size() || path[scratch_.size()] == '\\');
 }
 
 void DialogTest::PostKey(UINT key) {
@@ -82,12 +116,8 @@ void DialogTest::PostKey(UINT key) {
 }
 
 std::string DialogTest::MakeFolder(const std::string& name) {
-  char temp[MAX_PATH];
-  ::GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + name + "-" + std::to_string(::GetCurrentProcessId());
-  RemoveTree(folder);
+  std::string folder = scratch_ + "\\" + name;
   EXPECT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-  folders_.push_back(folder);
   return folder;
 }
 

@@ -1,5 +1,6 @@
 // Test support for the dialogs: a running main dialog with the application object
-// around it, a folder browser that answers from a list, and scratch folders.
+// around it, a folder browser that answers from a list, and a scratch folder that is
+// also the current folder, outside which no test ever presses Process.
 #pragma once
 
 #include <windows.h>
@@ -31,11 +32,17 @@ class DialogTest : public ::testing::Test {
   bool Visible(int id) const { return ::IsWindowVisible(::GetDlgItem(main(), id)) != FALSE; }
   // A step that presses Open, which answers with `choice`.
   Step Open(const std::string& choice);
+  // A step that presses Process, once the folder a run would walk is known to lie in
+  // the scratch folder; else the test fails and the button stays unpressed.
+  Step ClickProcess();
   // Sends a key to the window that has the focus, through the dialog's own loop.
   static void PostKey(UINT key);
 
-  // A new empty folder under the temporary folder.
+  // A new empty folder in the scratch folder.
   std::string MakeFolder(const std::string& name);
+  // Whether the folder a run would walk (the chosen one; with none, the current one)
+  // is the scratch folder or lies in it.
+  bool RunStaysInScratch() const;
   static void WriteFile(const std::string& path, const std::string& bytes);
   static std::string ReadFile(const std::string& path);
   static bool Exists(const std::string& path);
@@ -46,7 +53,8 @@ class DialogTest : public ::testing::Test {
   CGorvaneDlg dialog_;
   std::vector<std::string> browse_answers_;
   std::vector<BROWSEINFOA> browse_calls_;
-  std::vector<std::string> folders_;
+  std::string scratch_;  // a new folder in the temporary folder, removed at the end
+  std::string previous_directory_;
 };
 
 }  // namespace gorvane::testing

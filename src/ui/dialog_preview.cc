@@ -40,6 +40,9 @@ void CALLBACK ClickProcess(HWND, UINT, UINT_PTR timer, DWORD) {
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3 || std::strlen(argv[1]) >= MAX_PATH) return 2;
+  // The folder is only shown, never walked: one that exists is refused, so that no
+  // answer given to the confirmation by mistake can clean anything.
+  if (::GetFileAttributesA(argv[1]) != INVALID_FILE_ATTRIBUTES) return 2;
   std::strcpy(gorvane::g_szFolder, argv[1]);
   if (argc == 3) g_ready_file = argv[2];
   gorvane::CWinApp app;

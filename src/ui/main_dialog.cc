@@ -76,6 +76,8 @@ void CGorvaneDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CGorvaneDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  // A path too long for the status line keeps its drive and its last folder.
+  AddItemStyle(IDC_STATUS, SS_PATHELLIPSIS);
   ::SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   ::SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 

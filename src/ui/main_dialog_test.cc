@@ -86,7 +86,7 @@ TEST_F(MainDialog, TabVisitsOpenTheBoxesProcessOnceShownAndExit) {
   EXPECT_EQ(after, (std::vector<int>{1002, 1007, 1008, 1012, 1009, 1010, 1011, 1003, 2}));
 }
 
-TEST_F(MainDialog, OpensWithProcessHiddenBoxesClearFocusOnOpenAndTheTitleFont) {
+TEST_F(MainDialog, OpensWithProcessHiddenBoxesClearFocusOnOpenTheTitleFontAndAPathLine) {
   Run({[&] {
     EXPECT_FALSE(Visible(IDC_PROCESS));
     for (int id : kCheckBoxes) EXPECT_EQ(::IsDlgButtonChecked(main(), id), BST_UNCHECKED) << id;
@@ -104,6 +104,9 @@ TEST_F(MainDialog, OpensWithProcessHiddenBoxesClearFocusOnOpenAndTheTitleFont) {
     EXPECT_NE(icon, 0);
     EXPECT_EQ(::SendMessageA(main(), WM_QUERYDRAGICON, 0, 0), icon);
     EXPECT_TRUE(g_szFolder[0] == '\0');
+    // The status line cuts a long path in the middle; the banner is left as it is.
+    EXPECT_EQ(::GetWindowLongA(::GetDlgItem(main(), IDC_STATUS), GWL_STYLE), 0x50028200);
+    EXPECT_EQ(::GetWindowLongA(::GetDlgItem(main(), IDC_BANNER), GWL_STYLE), 0x50020200);
     dialog_.EndDialog(IDCANCEL);
   }});
 }

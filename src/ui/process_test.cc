@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,10 +50,7 @@ class Process : public DialogTest {
     WriteFile(root_ + "\\old.bak", "x");
     WriteFile(root_ + "\\notes.txt", kCommented);
   }
-  // Clicks Process; the next step finds the confirmation dialog.
-  Step ClickProcess() {
-    return [this] { PostClick(main(), IDC_PROCESS); };
-  }
+  // The step after ClickProcess finds the confirmation dialog.
   Step AtConfirmation(std::function<void(HWND)> answer) {
     return [this, answer] {
       HWND confirm = ActivePopup(main());
@@ -85,12 +83,33 @@ TEST_F(Process, CancelOrEscapeInTheConfirmationTouchesNothing) {
   EXPECT_TRUE(process_visible);
 }
 
-TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
+// The guard of every test here: a folder outside the test's scratch folder (a slip in
+// a test, or a browser confirmed on its first choice) fails the test unpressed.
+TEST_F(Process, IsNeverPressedForAFolderOutsideTheTestsScratchFolder) {
+  const std::string outside = scratch_ + "-outside";
+  ASSERT_TRUE(::CreateDirectoryA(outside.c_str(), nullptr)) << outside;
+  WriteFile(outside + "\\a.c", kCommented);
+  bool confirmation = false;
+  auto cancel_any_confirmation = [&] {
+    HWND popup = ActivePopup(main());
+    confirmation = popup != main();
+    if (confirmation) PostClick(popup, IDCANCEL);
+  };
+  EXPECT_NONFATAL_FAILURE(Run({Open(outside), ClickProcess(), cancel_any_confirmation, End()}), "outside the scratch");
+  EXPECT_FALSE(confirmation);
+  EXPECT_EQ(watcher_.folders, 0);
+  EXPECT_EQ(ReadFile(outside + "\\a.c"), kCommented);
+  ::DeleteFileA((outside + "\\a.c").c_str());
+  ::RemoveDirectoryA(outside.c_str());
+}
+
+TEST_F(Process, TheConfirmationShowsTheFolderInItsFontCutInTheMiddleWithTheFocusOnOk) {
   std::string path, face;
-  LONG height = 0;
+  LONG height = 0, style = 0;
   HWND focus = nullptr, ok = nullptr;
   Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) {
          path = ItemText(confirm, IDC_FOLDER_PATH);
+         style = ::GetWindowLongA(::GetDlgItem(confirm, IDC_FOLDER_PATH), GWL_STYLE);
          LOGFONTA font = {};
          ::GetObjectA(reinterpret_cast<HFONT>(::SendDlgItemMessageA(confirm, IDC_FOLDER_PATH, WM_GETFONT, 0, 0)),
                       sizeof font, &font);
@@ -102,6 +121,7 @@ TEST_F(Process, TheConfirmationShowsTheFolderInItsFontWithTheFocusOnOk) {
        }),
        End()});
   EXPECT_EQ(path, root_);
+  EXPECT_EQ(style, 0x50028200) << "a long path is cut in the middle";
   EXPECT_EQ(height, 16);
   EXPECT_EQ(face, Gbk("黑体"));
   EXPECT_EQ(focus, ok);
