@@ -3,11 +3,15 @@
 # files under /usr/include and /usr/src, copied over and over, half of the copies
 # with CR LF line ends) against copying the tree and syncing it (the floor) and
 # against gcc's comment stripping, file by file. Every timed run starts from a fresh,
-# synced copy of the uncleaned tree. gorvane runs with --headers, so that it cleans
-# every file of the tree, as the copy copies and gcc strips every file. A clean copy
+# synced copy of the uncleaned tree. gorvane runs with --headers --block-comments, so
+# that it rewrites every file of the tree ("the tree in place, every file changing"),
+# as the copy copies and gcc strips every file; each timed command ends with a sync,
+# as the floor does, and the figure quoted is the best of the runs. A clean copy
 # (--output, at -j1) of the uncleaned tree is timed against the same floor, since it
 # is what `cp -r` and a sync do, and cleaning besides. Prints each time as a ratio to
-# the floor, then the peak memory of gorvane at several job counts.
+# the floor, then the peak memory of gorvane at several job counts. Last, a clean
+# copy of 3,000 small files under low limits of open files (ulimit -n 64 and 80)
+# against the same copy under the usual limit.
 #
 #   bench/tree_bench.sh [SIZE...]      sizes in trees of 1x (3 copies, >= 20,000 files
 #                                      and >= 200 MB here); default: 1 2 4
@@ -45,7 +49,7 @@ fi
 # Peak resident memory (KiB) of one gorvane run on a fresh copy of $1 with $2 jobs.
 peak_rss() {
   rm -rf "$scratch/run" && cp -r "$1" "$scratch/run" && sync
-  /usr/bin/time -v "$GORVANE" --yes --quiet --headers -j "$2" "$scratch/run" 2>&1 >/dev/null |
+  /usr/bin/time -v "$GORVANE" --yes --quiet --headers --block-comments -j "$2" "$scratch/run" 2>&1 >/dev/null |
     awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 
@@ -72,29 +76,62 @@ for size in "$@"; do
   fresh="rm -rf $scratch/run && cp -r $tree $scratch/run && sync"
   json=$scratch/hyperfine-$size.json
   echo "== tree ${size}x: $files files, $((bytes / 1000000)) MB; gcc on $(wc -l <"$list") files, $((sample_bytes / 1000000)) MB"
+  every="--yes --quiet --headers --block-comments"
   hyperfine --style basic --runs "$runs" --export-json "$json" \
     -n floor --prepare "rm -rf $scratch/run && sync" "cp -r $tree $scratch/run && sync" \
-    -n gorvane-j1 --prepare "$fresh" "$GORVANE --yes --quiet --headers -j1 $scratch/run" \
-    -n gorvane --prepare "$fresh" "$GORVANE --yes --quiet --headers $scratch/run" \
-    -n gorvane-output-j1 --prepare "rm -rf $scratch/out && sync" "$GORVANE --quiet --headers -j1 --output $scratch/out $tree" \
+    -n in-place-every-file-j1 --prepare "$fresh" "$GORVANE $every -j1 $scratch/run && sync" \
+    -n in-place-every-file --prepare "$fresh" "$GORVANE $every $scratch/run && sync" \
+    -n gorvane-output-j1 --prepare "rm -rf $scratch/out && sync" \
+    "$GORVANE --quiet --headers -j1 --output $scratch/out $tree && sync" \
     -n gcc-sample --prepare "$fresh" "bash $repo/bench/gcc_strip_loop.sh $scratch/run $list"
 
-  rss="j1 $(peak_rss "$tree" 1) KiB, j$(nproc) $(peak_rss "$tree" "$(nproc)") KiB, j16 $(peak_rss "$tree" 16) KiB"
+  rss="j1 $(peak_rss "$tree" 1) KiB, j$(nproc) $(peak_rss "$tree" "$(nproc)") KiB, j64 $(peak_rss "$tree" 64) KiB"
   summary+=("$(python3 - "$json" "$bytes" "$sample_bytes" "$size" "$rss" <<'PY'
 import json, sys
 data, total, sample, size, rss = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
-t = {r["command"]: r["mean"] for r in json.load(open(data))["results"]}
+t = {r["command"]: min(r["times"]) for r in json.load(open(data))["results"]}
 floor = t["floor"]
 gcc = t["gcc-sample"] * total / sample
-print(f"{size}x: floor {floor:.2f} s | gorvane -j1 {t['gorvane-j1']:.2f} s = {t['gorvane-j1'] / floor:.2f} x floor"
-      f" | gorvane {t['gorvane']:.2f} s = {t['gorvane'] / floor:.2f} x floor"
+j1, jd = t["in-place-every-file-j1"], t["in-place-every-file"]
+print(f"{size}x: floor {floor:.2f} s | tree in place, every file changing: -j1 {j1:.2f} s = {j1 / floor:.2f} x floor"
+      f", default jobs {jd:.2f} s = {jd / floor:.2f} x floor"
       f" | --output -j1 {t['gorvane-output-j1']:.2f} s = {t['gorvane-output-j1'] / floor:.2f} x floor"
-      f" | gcc (scaled from sample) {gcc:.1f} s = {gcc / floor:.1f} x floor, {gcc / t['gorvane']:.0f} x gorvane"
+      f" | gcc (scaled from sample) {gcc:.1f} s = {gcc / floor:.1f} x floor, {gcc / jd:.0f} x gorvane"
       f"\n    peak RSS: {rss}")
 PY
 )")
 done
+# A clean copy of many small files under low limits of open files, which keep the
+# window of files in flight small.
+small=$scratch/small-3000
+if [[ ! -f $small/.done ]]; then
+  rm -rf "$small"
+  for ((d = 0; d < 30; d++)); do
+    mkdir -p "$small/d$d"
+    for ((f = 0; f < 100; f++)); do printf 'int a; // one\n\tint b; /* two */\n' >"$small/d$d/$f.c"; done
+  done
+  touch "$small/.done"
+fi
+limits_json=$scratch/hyperfine-limits.json
+hyperfine --style basic --runs "$runs" --export-json "$limits_json" \
+  -n output-default-limit --prepare "rm -rf $scratch/out && mkdir $scratch/out" \
+  "$GORVANE --quiet --output $scratch/out $small" \
+  -n output-ulimit-80 --prepare "rm -rf $scratch/out && mkdir $scratch/out" \
+  "ulimit -n 80 && $GORVANE --quiet --output $scratch/out $small" \
+  -n output-ulimit-64 --prepare "rm -rf $scratch/out && mkdir $scratch/out" \
+  "ulimit -n 64 && $GORVANE --quiet --output $scratch/out $small"
+limits=$(python3 - "$limits_json" <<'PY'
+import json, sys
+t = {r["command"]: min(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
+base = t["output-default-limit"]
+print(f"--output of 3,000 small files: default limit {base:.2f} s"
+      f" | ulimit -n 80 {t['output-ulimit-80']:.2f} s = {t['output-ulimit-80'] / base:.2f} x"
+      f" | ulimit -n 64 {t['output-ulimit-64']:.2f} s = {t['output-ulimit-64'] / base:.2f} x")
+PY
+)
+
 rm -rf "$scratch/run" "$scratch/out"
 echo
-echo "== ratios to the floor (cp -r + sync)"
+echo "== ratios to the floor (cp -r + sync), best of $runs"
 printf '%s\n' "${summary[@]}"
+echo "$limits"

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -611,6 +612,65 @@ TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChange) {
     EXPECT_EQ(o.out, listing) << row.args;
     EXPECT_EQ(o.err, "") << row.args;
     for (const auto& [name, text] : row.files) EXPECT_EQ(Read(t / name), text) << name;
+  }
+}
+
+// A limit of open files that leaves room for one file and one folder besides what the
+// command holds from its start (the copy also holds its mark of an unfinished copy)
+// fails no file, whatever --jobs is; nor does a wider one.
+TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
+  const fs::path t = dir_ / "t", out = dir_ / "out";
+  std::vector<std::string> names;
+  for (int d = 0; d < 2; ++d)
+    for (int f = 0; f < 44; ++f) names.push_back("d" + std::to_string(d) + "/" + std::to_string(f) + ".c");
+  std::string deep;
+  for (int level = 0; level < 12; ++level) names.push_back((deep += "l" + std::to_string(level) + "/") + "x.c");
+  struct Row {
+    const char* mode;
+    int limit;
+    const char* jobs;
+    int exit_code;
+  };
+  const Row rows[] = {{"", 6, "-j8", 0},         {"", 12, "-j8", 0},        {"--check", 6, "-j8", 1},
+                      {"--check", 12, "-j1", 1}, {"--output", 7, "-j1", 0}, {"--output", 7, "-j8", 0},
+                      {"--output", 12, "-j8", 0}};
+  for (const Row& row : rows) {
+    const std::string mode = row.mode;
+    SCOPED_TRACE(mode + " " + row.jobs + " under " + std::to_string(row.limit));
+    fs::remove_all(t);
+    fs::remove_all(out);
+    for (const std::string& name : names) Write(t / name, kSource);
+    std::vector<std::string> args = {GORVANE_BIN, row.jobs, t.string()};
+    if (mode == "--output") args.insert(args.begin() + 1, {"--output", out.string()});
+    if (mode == "--check") args.insert(args.begin() + 1, "--check");
+    const std::string out_path = (dir_ / ".out").string(), err_path = (dir_ / ".err").string();
+    const pid_t pid = gorvane::testing::RunInChild([&] {
+      // The command holds only its standard streams, whatever this process holds.
+      const int in = open("/dev/null", O_RDONLY), o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600),
+                e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) return 126;
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      const rlimit limit{static_cast<rlim_t>(row.limit), static_cast<rlim_t>(row.limit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      return 127;
+    });
+    ASSERT_GE(pid, 0);
+    EXPECT_EQ(ExitCodeOf(pid), row.exit_code) << Read(dir_ / ".err");
+    EXPECT_EQ(Read(dir_ / ".err"), "");
+    const std::string listing = Read(dir_ / ".out");
+    for (const std::string& name : names) {
+      if (mode == "--check") {
+        EXPECT_NE(listing.find((t / name).string() + "\n"), std::string::npos) << name;
+        EXPECT_EQ(Read(t / name), kSource) << name;
+      } else {
+        EXPECT_EQ(Read((mode == "--output" ? out : t) / name), Cleaned(kSource)) << name;
+      }
+    }
+    EXPECT_TRUE(Temporaries(dir_).empty());
   }
 }
 

@@ -1,6 +1,9 @@
+#include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "platform/open_file_limit.h"
 
@@ -14,6 +17,18 @@ std::size_t OpenFileLimit() {
     return std::numeric_limits<std::size_t>::max();
   }
   return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t OpenFilesInUse() {
+  // Every descriptor below the limit is asked at once: poll marks the closed ones
+  // POLLNVAL and waits for nothing. Above a limit this high the count no longer
+  // matters, and the descriptors past it are not asked.
+  constexpr std::size_t kMostAsked = 1 << 16;
+  std::vector<pollfd> fds(std::min(OpenFileLimit(), kMostAsked));
+  for (std::size_t i = 0; i < fds.size(); ++i) fds[i] = {.fd = static_cast<int>(i), .events = 0, .revents = 0};
+  if (::poll(fds.data(), fds.size(), 0) < 0) return 0;
+  return static_cast<std::size_t>(
+      std::count_if(fds.begin(), fds.end(), [](const pollfd& p) { return (p.revents & POLLNVAL) == 0; }));
 }
 
 }  // namespace gorvane::platform

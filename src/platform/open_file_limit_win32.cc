@@ -7,4 +7,6 @@ namespace gorvane::platform {
 // is told of a limit that keeps its batches and window at their usual size.
 std::size_t OpenFileLimit() { return 8192; }
 
+std::size_t OpenFilesInUse() { return 0; }
+
 }  // namespace gorvane::platform

@@ -46,6 +46,8 @@ class OrderedCommit {
   // Whether the batch should be committed now.
   bool full() const { return batch_.size() >= max_batch_files_ || batch_bytes_ >= kMaxBatchBytes; }
   bool idle() const { return steps_.empty() && !in_flight_; }
+  // Files held open (two descriptors each) until their batch is landed.
+  std::size_t held_files() const { return batch_.size() + flying_batch_.size(); }
   // Lands the batch in flight, if any, and starts committing this one. Without
   // keep_going, a failing commit is thrown after everything before it was done.
   void Flush();

@@ -146,43 +146,71 @@ class RefusingStarter : public ThreadStarter {
 };
 
 // The walk first starts its walker, then its workers; the commits start theirs later
-// (one batch, split in parts, in the one folder walked here). With too few threads for
-// a walk there is no run, and nothing is touched; any fewer than asked for make a
-// slower run that still cleans everything.
-TEST_F(CommitTest, RefusedThreadsMakeASlowerRunOrNone) {
+// (one batch, split in parts, in the one folder walked here). Whatever threads are
+// refused, the caller's thread does their work: the run is slower and still cleans
+// everything.
+TEST_F(CommitTest, RefusedThreadsMakeASlowerRun) {
   const std::string folder = (dir_ / "d0").string();
   struct Case {
     const char* what;
     std::function<bool(unsigned)> refuse;
-    bool runs;
   };
   const Case cases[] = {
-      {"no thread", [](unsigned) { return true; }, false},
-      {"the walker only", [](unsigned n) { return n > 1; }, false},
-      {"the walker and one worker", [](unsigned n) { return n > 2; }, true},
-      {"four threads", [](unsigned n) { return n > 4; }, true},
-      {"every other after the first worker", [](unsigned n) { return n > 2 && n % 2 == 1; }, true},
+      {"no thread", [](unsigned) { return true; }},
+      {"the walker only", [](unsigned n) { return n > 1; }},
+      {"the walker and one worker", [](unsigned n) { return n > 2; }},
+      {"four threads", [](unsigned n) { return n > 4; }},
+      {"every other after the first worker", [](unsigned n) { return n > 2 && n % 2 == 1; }},
   };
   for (const Case& c : cases) {
     for (unsigned jobs : {1u, 6u}) {
-      SCOPED_TRACE(::testing::Message() << c.what << ", -j" << jobs);
-      for (std::size_t i = 0; i < kPerFolder; ++i)
-        std::ofstream(sources_[i], std::ios::binary | std::ios::trunc) << kSource;
-      RefusingStarter starter(c.refuse);
-      WalkSettings settings;
-      settings.jobs = jobs;
-      settings.thread_starter = &starter;
-      Recorder rec;
-      if (c.runs) {
+      for (bool keep_going : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << c.what << ", -j" << jobs << (keep_going ? ", keep going" : ""));
+        for (std::size_t i = 0; i < kPerFolder; ++i)
+          std::ofstream(sources_[i], std::ios::binary | std::ios::trunc) << kSource;
+        RefusingStarter starter(c.refuse);
+        WalkSettings settings;
+        settings.jobs = jobs;
+        settings.keep_going = keep_going;
+        settings.thread_starter = &starter;
+        Recorder rec;
         WalkSummary summary = ProcessFolder(folder, CleanOptions{}, settings, &rec);
         EXPECT_EQ(summary.files_cleaned, kPerFolder);
         EXPECT_EQ(summary.failures, 0u);
-      } else {
-        EXPECT_THROW(ProcessFolder(folder, CleanOptions{}, settings, &rec), CResourceException);
-        EXPECT_TRUE(rec.cleaned.empty());
+        EXPECT_EQ(rec.cleaned.size(), kPerFolder);
+        ExpectWholeFiles(rec);
       }
-      ExpectWholeFiles(rec);
     }
+  }
+}
+
+// Without any thread, a failure ends the run as it does with them: the files walked
+// before it are cleaned, the failing one and those after it are left as they were.
+TEST_F(CommitTest, FailureWithoutThreadsEndsTheRunInWalkOrder) {
+  const std::string folder = (dir_ / "d0").string();
+  RefusingStarter starter([](unsigned) { return true; });
+  WalkSettings settings;
+  settings.thread_starter = &starter;
+  for (bool keep_going : {false, true}) {
+    SCOPED_TRACE(keep_going ? "keep going" : "stop");
+    for (std::size_t i = 0; i < kPerFolder; ++i) {
+      fs::permissions(sources_[i], fs::perms::owner_read | fs::perms::owner_write);
+      std::ofstream(sources_[i], std::ios::binary | std::ios::trunc) << kSource;
+    }
+    fs::permissions(sources_[0], fs::perms::owner_read);  // read-only: cleaning it fails
+    settings.keep_going = keep_going;
+    Recorder rec;
+    if (keep_going) {
+      WalkSummary summary = ProcessFolder(folder, CleanOptions{}, settings, &rec);
+      EXPECT_EQ(summary.failures, 1u);
+      EXPECT_EQ(rec.failures.count(sources_[0]), 1u);
+      EXPECT_EQ(rec.cleaned.size(), kPerFolder - 1);
+    } else {
+      EXPECT_THROW(ProcessFolder(folder, CleanOptions{}, settings, &rec), CFileException);
+      EXPECT_LE(rec.cleaned.size(), kPerFolder - 1);
+    }
+    EXPECT_EQ(rec.cleaned.count(sources_[0]), 0u);
+    ExpectWholeFiles(rec);
   }
 }
 

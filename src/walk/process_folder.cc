@@ -34,32 +34,43 @@ void Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) { cv.
 constexpr auto kTick = std::chrono::milliseconds(100);
 #endif
 
-// Open files left to everything but the files being cleaned: the folders being
-// listed (eight at most), the standard streams, and whatever the caller holds.
-constexpr std::size_t kReservedFiles = 32;
-
 // How many finished copies wake the caller at once.
 constexpr unsigned kCopiesPerWake = 16;
 
-// How many files may be held open for cleaning: a prepared file holds two (the
+// How the open files that the limit leaves are shared: a prepared file holds two (the
 // original and its temporary), in the window or in one of the two batches that the
-// commit holds (one filling, one being committed).
+// commit holds (one filling, one being committed); the walker holds a folder open for
+// each level it lists; and a spare or two is left for what the caller's thread opens
+// for a moment (a stale temporary, a file shown as a diff).
 struct FileBudget {
-  std::size_t batch;   // files in a batch
-  std::size_t window;  // files started and not yet handed to the commit
+  std::size_t folders;  // held open by the walker
+  std::size_t files;    // held open for cleaning, wherever they are
+  std::size_t batch;    // files in a batch
+  std::size_t window;   // files started and not yet handed to the commit
 
-  static FileBudget For(std::size_t open_file_limit) {
-    const std::size_t files = open_file_limit > kReservedFiles + 6 ? (open_file_limit - kReservedFiles) / 2 : 3;
+  static FileBudget For(std::size_t room) {
+    const std::size_t over = room > 3 ? room - 3 : 0;  // beyond one file and one folder
+    const std::size_t folders = std::clamp<std::size_t>(over / 16, 1, kMaxOpenFolders);
+    const std::size_t spare = std::min<std::size_t>(2, over / 2);
+    const std::size_t files = room > folders + spare + 2 ? (room - folders - spare) / 2 : 1;
     const std::size_t batch = std::clamp<std::size_t>(files / 4, 1, OrderedCommit::kMaxBatchFiles);
-    return {batch, files - 2 * batch};
+    // Under a limit so low that the batches take every file, the window holds one,
+    // and the commit lands its batch for it whenever it must (see Run).
+    return {folders, files, batch, files > 2 * batch ? files - 2 * batch : 1};
   }
 };
+
+std::size_t OpenFileRoom() {
+  const std::size_t limit = platform::OpenFileLimit(), in_use = platform::OpenFilesInUse();
+  return limit > in_use ? limit - in_use : 0;
+}
 
 // Three parties share one window of steps in walk order: the walker (its own thread)
 // appends, the workers take the files in it from a queue of jobs and prepare them,
 // and the caller's thread takes finished steps from the front and commits them. The
 // window is bounded in steps and in files held open, so memory and open files stay
-// bounded whatever the size of the tree and the number of jobs.
+// bounded whatever the size of the tree and the number of jobs. Where no thread can
+// be started, the caller's thread does the work of those missing.
 class Pipeline {
  public:
   Pipeline(const std::string& top, const CleanOptions& options, const WalkSettings& settings, WalkObserver* observer)
@@ -67,7 +78,7 @@ class Pipeline {
         options_(options),
         settings_(settings),
         observer_(observer),
-        budget_(FileBudget::For(platform::OpenFileLimit())),
+        budget_(FileBudget::For(OpenFileRoom())),
         jobs_(static_cast<unsigned>(std::min<std::size_t>(std::max(1u, settings.jobs), budget_.window))),
         window_limit_(64 + 8 * jobs_) {}
 
@@ -82,16 +93,30 @@ class Pipeline {
     FileReport written{};  // output: what the copy of the file was
   };
 
+  static bool IsFile(const WalkStep& step) {
+    return step.kind == WalkStep::kClean || step.kind == WalkStep::kCopy || step.kind == WalkStep::kCopyLink;
+  }
   bool Interrupted() const { return settings_.stop && settings_.stop->load(std::memory_order_relaxed); }
   bool Stopping() const { return stopping_.load(std::memory_order_relaxed) || Interrupted(); }
+  // With mu_ held: whether a worker may take another file.
+  bool Room() const { return held_ < budget_.window && held_ + committing_ < budget_.files; }
   void Walk();
   bool Emit(WalkStep&& step);
   void Work();
   void Prepare(Slot& slot);
   // A step that failed: told with keep_going, else thrown once what is before it counts.
   void Failed(const WalkStep& step, OrderedCommit& commit);
+  // Cleans or copies the slot's file, keeping its failure in the slot.
+  void Do(Slot& slot);
   void StopLocked();  // with mu_ held
   void StopAll();
+  // Carries out one finished step in walk order; throws the failure that ends the run.
+  void Take(Slot& slot, OrderedCommit& commit);
+  // The whole run on the caller's thread: each step is carried out as it is found.
+  void RunHere(OrderedCommit& commit, WalkSummary& summary);
+  // The caller's side of an interruption: what is being put in place is finished,
+  // nothing else is.
+  void EndInterrupted(OrderedCommit& commit, WalkSummary& summary);
 
   const std::string& top_;
   const CleanOptions& options_;
@@ -108,6 +133,7 @@ class Pipeline {
   std::deque<Slot> window_;           // references stay valid while appending at the back
   std::deque<Slot*> queue_;           // files no worker has taken yet, in walk order
   std::size_t held_ = 0;              // files taken by workers and still in the window
+  std::size_t committing_ = 0;        // files the commit holds open, as the caller last saw
   bool walk_done_ = false;
   // No new file may start: a failure ends the run, or the caller was stopped.
   // Written under mu_, read anywhere.
@@ -116,13 +142,16 @@ class Pipeline {
   unsigned idle_workers_ = 0;
   bool walker_waits_ = false;
   bool caller_waits_ = false;
-  unsigned unseen_ = 0;  // copies finished while the caller sleeps, not yet woken for
+  unsigned unseen_ = 0;               // copies finished while the caller sleeps, not yet woken for
+  std::atomic<unsigned> workers_{0};  // started; none, and the caller prepares each file itself
   std::atomic<std::uint64_t> found_{0};
 };
 
 void Pipeline::Walk() {
   try {
-    WalkTree(top_, options_, settings_, stopping_, [this](WalkStep&& step) { return Emit(std::move(step)); });
+    WalkTree(
+        top_, options_, settings_, stopping_, [this](WalkStep&& step) { return Emit(std::move(step)); },
+        budget_.folders);
   } catch (...) {
     WalkStep step;
     step.kind = WalkStep::kError;
@@ -145,15 +174,14 @@ bool Pipeline::Emit(WalkStep&& step) {
     walker_waits_ = false;
   }
   if (Stopping()) return false;
-  const bool is_file =
-      step.kind == WalkStep::kClean || step.kind == WalkStep::kCopy || step.kind == WalkStep::kCopyLink;
+  const bool is_file = IsFile(step);
   window_.push_back(Slot{.step = std::move(step), .ready = !is_file});
   if (is_file) {
     queue_.push_back(&window_.back());
-    if (idle_workers_ > 0 && held_ < budget_.window) work_.notify_one();
-  } else if (caller_waits_ && window_.size() == 1) {
-    finished_.notify_one();
+    if (idle_workers_ > 0 && Room()) work_.notify_one();
   }
+  // A file is the workers' business, unless there are none.
+  if (caller_waits_ && window_.size() == 1 && (!is_file || workers_ == 0)) finished_.notify_one();
   return true;
 }
 
@@ -163,7 +191,7 @@ void Pipeline::Work() {
   std::unique_lock lock(mu_);
   for (;;) {
     if (Stopping()) return;
-    if (!queue_.empty() && held_ < budget_.window) {
+    if (!queue_.empty() && Room()) {
       Slot& slot = *queue_.front();
       queue_.pop_front();
       slot.started = true;
@@ -180,11 +208,7 @@ void Pipeline::Work() {
   }
 }
 
-// Called without the lock; takes it to hand the result over.
-void Pipeline::Prepare(Slot& slot) {
-  std::optional<PreparedRewrite> rewrite;
-  std::exception_ptr failure;
-  FileReport written;
+void Pipeline::Do(Slot& slot) {
   try {
     // A copy needs no batch: nothing is replaced that the user could lose, so each
     // file is put in place as soon as it is whole.
@@ -194,26 +218,30 @@ void Pipeline::Prepare(Slot& slot) {
     } else if (step.kind == WalkStep::kCopyLink) {
       CopyLinkInto(step.path, step.target, settings_.clean);
     } else if (!step.target.empty()) {
-      written = CleanFileInto(options_, step.path, step.target, settings_.clean);
+      slot.written = CleanFileInto(options_, step.path, step.target, settings_.clean);
     } else {
-      rewrite.emplace(PrepareCleanFile(options_, step.path, settings_.clean));
+      slot.rewrite.emplace(PrepareCleanFile(options_, step.path, settings_.clean));
     }
   } catch (...) {
-    failure = std::current_exception();
+    slot.step.error = std::current_exception();
   }
+}
+
+// Called without the lock on a slot that only this thread touches until it is ready;
+// takes the lock to hand the result over.
+void Pipeline::Prepare(Slot& slot) {
+  Do(slot);
   std::lock_guard lock(mu_);
-  const bool failed = failure != nullptr;
-  slot.rewrite = std::move(rewrite);
-  slot.written = written;
-  // Moved, so that once the lock is let go the failure belongs to the caller alone.
-  slot.step.error = std::move(failure);
+  const bool failed = slot.step.error != nullptr;
   slot.ready = true;
   if (failed && !settings_.keep_going) StopLocked();
   // The caller only ever waits for the front step. A copy has nothing to commit, so
-  // the caller is woken for a run of finished files rather than for each (or when no
-  // more are coming soon), which spares a thread switch per file.
+  // the caller is woken for a run of finished files rather than for each: when enough
+  // have gathered, when no more are coming soon, or when no worker can start another
+  // until the caller makes room (a low limit of open files keeps the window small).
   if (!caller_waits_ || !window_.front().ready) return;
-  if (settings_.output.empty() ? &slot == &window_.front() : failed || queue_.empty() || ++unseen_ >= kCopiesPerWake) {
+  if (settings_.output.empty() ? &slot == &window_.front()
+                               : failed || queue_.empty() || !Room() || ++unseen_ >= kCopiesPerWake) {
     unseen_ = 0;
     finished_.notify_one();
   }
@@ -241,6 +269,86 @@ void Pipeline::StopAll() {
   StopLocked();
 }
 
+void Pipeline::Take(Slot& slot, OrderedCommit& commit) {
+  WalkStep& step = slot.step;
+  switch (step.kind) {
+    case WalkStep::kFolder: commit.Folder(step.path); break;
+    case WalkStep::kDelete: commit.Delete(step.path); break;
+    case WalkStep::kSkip: commit.Skipped(step.path, step.skip); break;
+    case WalkStep::kTemporaries: commit.Temporaries(std::move(step.paths)); break;
+    case WalkStep::kLeft: commit.Left(step.path, step.left, step.is_folder); break;
+    case WalkStep::kFolderFailure: commit.FolderFailure(step.path, step.text); break;
+    case WalkStep::kError:
+      StopAll();
+      commit.Finish();
+      std::rethrow_exception(step.error);
+    case WalkStep::kFolderDone:
+      // Everything before it in the window is in place, so the folder's copy is whole.
+      try {
+        CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
+      } catch (...) {
+        step.error = std::current_exception();
+        Failed(step, commit);
+      }
+      break;
+    case WalkStep::kClean:
+    case WalkStep::kCopy:
+    case WalkStep::kCopyLink:
+      if (step.error) {
+        Failed(step, commit);
+      } else if (step.kind != WalkStep::kClean) {
+        commit.Copied(step.path);
+      } else if (slot.rewrite) {
+        commit.File(step.path, std::move(*slot.rewrite));
+      } else {
+        commit.Written(step.path, slot.written);
+      }
+      break;
+  }
+  if (commit.full()) commit.Flush();
+  if (observer_) observer_->OnProgress(found_);
+}
+
+void Pipeline::EndInterrupted(OrderedCommit& commit, WalkSummary& summary) {
+  StopAll();
+  commit.Abandon();
+  summary.interrupted = true;
+  if (observer_) observer_->OnProgress(found_);
+}
+
+void Pipeline::RunHere(OrderedCommit& commit, WalkSummary& summary) {
+  std::exception_ptr failure;
+  auto take = [&](WalkStep&& step) {
+    if (Interrupted()) return false;
+    if (step.kind == WalkStep::kClean || step.kind == WalkStep::kDelete) ++found_;
+    Slot slot{.step = std::move(step)};
+    if (IsFile(slot.step)) {
+      // Nothing else holds a file open: the batch in hand gives way when the limit
+      // has no room for another.
+      if (commit.held_files() >= budget_.files) commit.Finish();
+      Do(slot);
+    }
+    try {
+      Take(slot, commit);
+    } catch (...) {
+      failure = std::current_exception();
+      return false;
+    }
+    return true;
+  };
+  try {
+    WalkTree(top_, options_, settings_, stopping_, take, budget_.folders);
+  } catch (...) {
+    failure = std::current_exception();
+    StopAll();
+    commit.Finish();
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (Interrupted()) return EndInterrupted(commit, summary);
+  commit.Finish();
+  if (observer_) observer_->OnProgress(found_);
+}
+
 WalkSummary Pipeline::Run() {
   WalkSummary summary;
   OrderedCommit commit(settings_, observer_, &summary, budget_.batch);
@@ -259,23 +367,30 @@ WalkSummary Pipeline::Run() {
   threads.reserve(jobs_ + 1);  // so that no started thread is lost to a failing push_back
   try {
     threads.push_back(settings_.thread_starter->Start([this] { Walk(); }));
-    for (unsigned i = 0; i < jobs_; ++i) threads.push_back(settings_.thread_starter->Start([this] { Work(); }));
+    for (unsigned i = 0; i < jobs_; ++i) {
+      threads.push_back(settings_.thread_starter->Start([this] { Work(); }));
+      ++workers_;
+    }
   } catch (const std::system_error&) {
-    // Fewer workers than asked for only take longer; without the walker or any worker
-    // there is no run.
-    if (threads.size() < 2) AfxThrowResourceException();
+    // Fewer threads than asked for only take longer: without the walker the caller
+    // does everything, without workers it prepares each file itself.
+    if (threads.empty()) {
+      RunHere(commit, summary);
+      return summary;
+    }
   }
 
   auto last_step = std::chrono::steady_clock::now();
   for (;;) {
     std::unique_lock lock(mu_);
+    if (commit.held_files() != committing_) {
+      const bool freed = commit.held_files() < committing_;
+      committing_ = commit.held_files();
+      if (freed && idle_workers_ > 0 && !queue_.empty()) work_.notify_all();
+    }
     if (Interrupted()) {
       lock.unlock();
-      StopAll();
-      // What is being put in place is finished; nothing else is.
-      commit.Abandon();
-      summary.interrupted = true;
-      if (observer_) observer_->OnProgress(found_);
+      EndInterrupted(commit, summary);
       return summary;
     }
     if (window_.empty() && walk_done_) break;
@@ -283,6 +398,22 @@ WalkSummary Pipeline::Run() {
     // After a failure, everything before it counts and nothing after it starts: a
     // file that no worker took is behind the failure.
     if (front && !front->ready && !front->started && stopping_) break;
+    if (front && !front->ready && !front->started && !Room()) {
+      // The files the commit holds leave no room for the next: they are put in place
+      // now, as nothing else would free any.
+      lock.unlock();
+      commit.Finish();
+      continue;
+    }
+    if (front && !front->ready && !front->started && workers_ == 0) {
+      // Started in walk order: the front's file is the first not taken.
+      queue_.pop_front();
+      front->started = true;
+      ++held_;
+      lock.unlock();
+      Prepare(*front);
+      continue;
+    }
     if (!front || !front->ready) {
       caller_waits_ = true;
       finished_.wait_for(lock, kTick);
@@ -300,49 +431,14 @@ WalkSummary Pipeline::Run() {
     window_.pop_front();
     if (slot.started) {
       --held_;
-      if (idle_workers_ > 0 && !queue_.empty()) work_.notify_one();
+      // A prepared rewrite keeps its files open in the commit: no room is freed.
+      if (slot.rewrite && slot.rewrite->needs_commit()) ++committing_;
+      if (idle_workers_ > 0 && !queue_.empty() && Room()) work_.notify_one();
     }
     if (walker_waits_ && window_.size() < window_limit_ / 2) room_.notify_one();
     lock.unlock();
     last_step = std::chrono::steady_clock::now();
-
-    WalkStep& step = slot.step;
-    switch (step.kind) {
-      case WalkStep::kFolder: commit.Folder(step.path); break;
-      case WalkStep::kDelete: commit.Delete(step.path); break;
-      case WalkStep::kSkip: commit.Skipped(step.path, step.skip); break;
-      case WalkStep::kTemporaries: commit.Temporaries(std::move(step.paths)); break;
-      case WalkStep::kLeft: commit.Left(step.path, step.left, step.is_folder); break;
-      case WalkStep::kFolderFailure: commit.FolderFailure(step.path, step.text); break;
-      case WalkStep::kError:
-        StopAll();
-        commit.Finish();
-        std::rethrow_exception(step.error);
-      case WalkStep::kFolderDone:
-        // Everything before it in the window is in place, so the folder's copy is whole.
-        try {
-          CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
-        } catch (...) {
-          step.error = std::current_exception();
-          Failed(step, commit);
-        }
-        break;
-      case WalkStep::kClean:
-      case WalkStep::kCopy:
-      case WalkStep::kCopyLink:
-        if (step.error) {
-          Failed(step, commit);
-        } else if (step.kind != WalkStep::kClean) {
-          commit.Copied(step.path);
-        } else if (slot.rewrite) {
-          commit.File(step.path, std::move(*slot.rewrite));
-        } else {
-          commit.Written(step.path, slot.written);
-        }
-        break;
-    }
-    if (commit.full()) commit.Flush();
-    if (observer_) observer_->OnProgress(found_);
+    Take(slot, commit);
   }
   commit.Finish();
   if (observer_) observer_->OnProgress(found_);

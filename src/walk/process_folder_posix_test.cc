@@ -153,8 +153,9 @@ TEST_F(ProcessFolderTest, FollowedLinksReachEachFolderAndFileOnce) {
 }
 
 // Every file a run holds open counts against the process's limit, whatever the
-// number of jobs: under a limit of 64 open files, 64 jobs clean a wide and deep tree
-// without a single failure.
+// number of jobs: under a limit of 64 open files, and under one that leaves room for
+// just one file and one folder, 64 jobs clean a wide and deep tree without a single
+// failure.
 TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
   std::vector<fs::path> all;
   for (int d = 0; d < 5; ++d)
@@ -164,7 +165,6 @@ TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
     deep /= Numbered("l", level, "");
     all.push_back(deep / "x.c");
   }
-  for (const fs::path& p : all) Write(p, kSource);
 
   class FirstFailure : public WalkObserver {
     void OnFailure(const std::string&, const std::string& text) override { Tell(text); }
@@ -175,17 +175,24 @@ TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
     }
     bool told_ = false;
   };
-  const pid_t pid = testing::RunInChild([&] {
-    const rlimit limit{64, 64};
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
-    FirstFailure observer;
-    WalkSummary s = ProcessFolder(root_.string(), {}, Settings(64, true), &observer);
-    return s.failures + s.folders_failed == 0 && s.files_cleaned == all.size() ? 0 : 1;
-  });
-  ASSERT_GE(pid, 0);
-  EXPECT_EQ(testing::ExitCodeOf(pid), 0);
-  for (const fs::path& p : all) EXPECT_EQ(Read(p), Cleaned(kSource)) << p;
-  EXPECT_TRUE(Temporaries().empty());
+  // Zero: as many as the child holds already, and three more.
+  for (rlim_t files : {rlim_t{64}, rlim_t{0}}) {
+    SCOPED_TRACE(files);
+    for (const fs::path& p : all) Write(p, kSource);
+    const pid_t pid = testing::RunInChild([&] {
+      rlim_t in_use = 0;
+      for (int fd = 0; fd < 1024; ++fd) in_use += fcntl(fd, F_GETFD) != -1;
+      const rlimit limit{files ? files : in_use + 3, files ? files : in_use + 3};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+      FirstFailure observer;
+      WalkSummary s = ProcessFolder(root_.string(), {}, Settings(64, true), &observer);
+      return s.failures + s.folders_failed == 0 && s.files_cleaned == all.size() ? 0 : 1;
+    });
+    ASSERT_GE(pid, 0);
+    EXPECT_EQ(testing::ExitCodeOf(pid), 0);
+    for (const fs::path& p : all) EXPECT_EQ(Read(p), Cleaned(kSource)) << p;
+    EXPECT_TRUE(Temporaries().empty());
+  }
 }
 
 }  // namespace

@@ -12,11 +12,6 @@
 namespace gorvane {
 namespace {
 
-// Folders held open at once. Below that depth the shallowest open folder has the
-// rest of its entries read ahead and is closed, so that the open files a walk
-// needs do not grow with the depth of the tree.
-constexpr std::size_t kOpenLevels = 8;
-
 // One folder being listed: its reader stays open while its subfolders are walked,
 // so memory grows with the depth of the tree, not with the size of a folder.
 struct Level {
@@ -40,8 +35,12 @@ bool Selected(FileAction action) { return action == FileAction::kClean || action
 class Walker {
  public:
   Walker(const CleanOptions& options, const WalkSettings& settings, const std::atomic<bool>& stop,
-         const std::function<bool(WalkStep&&)>& emit)
-      : options_(options), settings_(settings), stop_(stop), emit_(emit) {}
+         const std::function<bool(WalkStep&&)>& emit, std::size_t open_folders)
+      : options_(options),
+        settings_(settings),
+        stop_(stop),
+        emit_(emit),
+        max_open_(std::max<std::size_t>(1, open_folders)) {}
 
   void Run(const std::string& top);
 
@@ -101,6 +100,7 @@ class Walker {
   const WalkSettings& settings_;
   const std::atomic<bool>& stop_;
   const std::function<bool(WalkStep&&)>& emit_;
+  const std::size_t max_open_;
   bool stopped_ = false;
   VisitedFolders folders_;
   VisitedFolders files_;  // only while links are followed
@@ -137,7 +137,7 @@ void Walker::Enter(const std::string& folder, bool follow_link) {
   platform::DirEntry::Kind kind;
   platform::FileId id;
   if (platform::GetFileInfo(folder, &kind, &id) && !folders_.Insert(id)) return;
-  if (open_levels_ >= kOpenLevels) ReadAhead();
+  if (open_levels_ >= max_open_) ReadAhead();
   if (!output_.empty() && stack_.size() > 0) {
     // Nothing of the folder is written before its copy is there, never through a link.
     try {
@@ -300,8 +300,8 @@ void Walker::VisitForCopy(const std::string& path, platform::DirEntry::Kind kind
 }  // namespace
 
 void WalkTree(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
-              const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit) {
-  Walker(options, settings, stop, emit).Run(top);
+              const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit, std::size_t open_folders) {
+  Walker(options, settings, stop, emit, open_folders).Run(top);
 }
 
 }  // namespace gorvane

@@ -14,6 +14,11 @@
 
 namespace gorvane {
 
+// Folders a walk holds open at once unless told fewer. Below that depth the shallowest
+// open folder has the rest of its entries read ahead and is closed, so that the open
+// files a walk needs do not grow with the depth of the tree.
+constexpr std::size_t kMaxOpenFolders = 8;
+
 struct WalkStep {
   enum Kind {
     kFolder,         // a folder is entered
@@ -46,7 +51,9 @@ struct WalkStep {
 // With output, each folder's copy is made (through the settings' file system) before
 // the folder is entered; one that cannot be made is a kFolderFailure, not entered.
 // Each folder below the top that was entered ends with a kFolderDone step.
+// At most `open_folders` folders are held open at once (at least one).
 void WalkTree(const std::string& top, const CleanOptions& options, const WalkSettings& settings,
-              const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit);
+              const std::atomic<bool>& stop, const std::function<bool(WalkStep&&)>& emit,
+              std::size_t open_folders = kMaxOpenFolders);
 
 }  // namespace gorvane
