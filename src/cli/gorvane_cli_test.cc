@@ -580,24 +580,29 @@ TEST_F(CommandTest, ChoosingTheFiles) {
   }
 }
 
-// --check changes nothing, names each file that would change or go, and says by its
-// exit code whether there is any, so that CI can fail on it.
-TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChange) {
+// --check changes nothing, names each file that would change or go, and answers as
+// diff and cmp do: 0 nothing would change, 1 something would, 2 something failed.
+TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChangeAndTwoWhenSomethingFailed) {
   const fs::path t = dir_ / "t";
   struct Row {
     std::map<std::string, std::string> files;
     std::string args;
     int exit_code;
     std::vector<std::string> listed;
+    std::string err;  // a text stderr holds; "" for none
   };
-  const std::string clean = Cleaned(kSource);
+  const std::string clean = Cleaned(kSource), missing = (t / "gone.c").string();
   const Row rows[] = {
-      {{{"a.c", clean}, {"b.bak", "x"}}, "", 0, {}},
-      {{{"a.c", kSource}, {"s/b.c", clean}}, "", 1, {"a.c"}},
-      {{{"a.c", clean}, {"b.bak", "x"}}, "--delete-archives", 1, {"b.bak"}},
-      {{{"a.c", kSource}}, "--quiet", 1, {}},
-      {{{"a.cc", kSource}}, "", 0, {}},
-      {{{"a.cc", kSource}}, "--ext cc", 1, {"a.cc"}},
+      {{{"a.c", clean}, {"b.bak", "x"}}, "", 0, {}, ""},
+      {{{"a.c", kSource}, {"s/b.c", clean}}, "", 1, {"a.c"}, ""},
+      {{{"a.c", clean}, {"b.bak", "x"}}, "--delete-archives", 1, {"b.bak"}, ""},
+      {{{"a.c", kSource}}, "--quiet", 1, {}, ""},
+      {{{"a.cc", kSource}}, "", 0, {}, ""},
+      {{{"a.cc", kSource}}, "--ext cc", 1, {"a.cc"}, ""},
+      // A broken checkout is not a dirty one, whatever else would change.
+      {{{"a.c", clean}}, missing, 2, {}, "没有找到 " + missing},
+      {{{"a.c", kSource}}, "--keep-going " + missing, 2, {"a.c"}, "没有找到 " + missing},
+      {{{"a.c", kSource}}, "--bogus", 2, {}, "无法识别的参数: --bogus"},
   };
   for (const Row& row : rows) {
     fs::remove_all(t);
@@ -607,7 +612,11 @@ TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChange) {
     std::string listing;
     for (const std::string& name : row.listed) listing += (t / name).string() + "\n";
     EXPECT_EQ(o.out, listing) << row.args;
-    EXPECT_EQ(o.err, "") << row.args;
+    if (row.err.empty()) {
+      EXPECT_EQ(o.err, "") << row.args;
+    } else {
+      EXPECT_NE(o.err.find(row.err), std::string::npos) << row.args << "\n" << o.err;
+    }
     for (const auto& [name, text] : row.files) EXPECT_EQ(Read(t / name), text) << name;
   }
 }

@@ -19,7 +19,8 @@ inline constexpr Msgid kUsageTail{
     N_("\n"
        "There is no undo: no file is backed up. Before it walks a folder, gorvane asks on the terminal "
        "when standard input is one (default: no).\n"
-       "Exit status: 0 success; 1 a file failed (or --check found a file that would change); 2 bad usage; "
+       "Exit status: 0 success; 1 a file failed (with --check: a file would change); 2 bad usage (with --check: "
+       "also a file failed); "
        "130 stopped by Ctrl-C; 128+N stopped by signal N.\n")};
 
 inline constexpr Msgid kBadUsage{N_("Bad usage: ")};

@@ -131,8 +131,8 @@ constexpr OptionSpec kOptions[] = {
        l.settings.clean.dry_run = true;
        return true;
      }},
-    {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1",
-     N_("change nothing; list the files that would change or be deleted, and exit 1 if any"),
+    {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1, 有文件失败则为 2",
+     N_("change nothing; list the files that would change or be deleted; exit 1 if any, 2 if a file failed"),
      [](L& l, S, E) {
        l.check = l.settings.clean.dry_run = true;
        return true;

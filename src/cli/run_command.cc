@@ -162,8 +162,10 @@ int RunCommand(int argc, char** argv) {
   report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));
   if (output_closed) return kExitSignalBase + SIGPIPE;
   if (stopped) return stopped_code();
-  if (report.failed()) return kExitFailed;
-  return line.check && report.changes() ? kExitFailed : kExitOk;
+  // --check answers as diff and cmp do: 1 says only that something would change, so
+  // that a script can tell a tree to clean from one that could not be read.
+  if (report.failed()) return line.check ? kExitTrouble : kExitFailed;
+  return line.check && report.changes() ? kExitWouldChange : kExitOk;
 }
 
 }  // namespace gorvane::cli
