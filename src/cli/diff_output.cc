@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -38,18 +39,26 @@ std::string PagerCommand() {
 
 }  // namespace
 
-std::string DiffName(const std::string& path) {
-  std::size_t at = 0;
-  for (;;) {
-    if (path.compare(at, 2, "./") == 0) {
-      at += 2;
-    } else if (at < path.size() && path[at] == '/') {
-      ++at;
-    } else {
-      break;
-    }
+std::string DiffName(const std::string& top, const std::string& path) {
+  namespace fs = std::filesystem;
+  // The walk names a file by the PATH as given, a separator and the names below it.
+  std::string below = path.compare(0, top.size(), top) == 0 ? path.substr(top.size()) : path;
+  below.erase(0, below.find_first_not_of('/'));
+  const fs::path given = fs::path(top).lexically_normal();
+  std::string base;
+  if (given.is_relative() && (given.empty() || *given.begin() != "..")) {
+    base = given.generic_string();
+  } else {
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(given, error);
+    if (error) real = given;
+    if (!real.has_filename()) real = real.parent_path();  // "proj/"
+    base = real.filename().string();
   }
-  return path.substr(at);
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  if (base == ".") base.clear();
+  if (base.empty()) return below;
+  return below.empty() ? base : base + "/" + below;
 }
 
 DiffOutput::DiffOutput(const CommandLine& line) : line_(line) {
@@ -89,12 +98,12 @@ void DiffOutput::Changed(const std::string& path) {
   settings.cleaned = &after;
   // The same cleaning as the run's, so that the diff gives exactly its result.
   if (CleanSourceFile(line_.options, path, settings).result != FileResult::kCleaned) return;
-  Write(UnifiedDiff(DiffName(path), before, after, false, DiffStyle{.colour = colour_}));
+  Write(UnifiedDiff(DiffName(top_, path), before, after, false, DiffStyle{.colour = colour_}));
 }
 
 void DiffOutput::Deleted(const std::string& path) {
   if (closed_) return;
-  Write(UnifiedDiff(DiffName(path), ReadWhole(path), {}, true, DiffStyle{.colour = colour_}));
+  Write(UnifiedDiff(DiffName(top_, path), ReadWhole(path), {}, true, DiffStyle{.colour = colour_}));
 }
 
 }  // namespace gorvane::cli

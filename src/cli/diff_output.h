@@ -16,6 +16,9 @@ class DiffOutput {
   DiffOutput(const DiffOutput&) = delete;
   DiffOutput& operator=(const DiffOutput&) = delete;
 
+  // Before the files found under `top`, a PATH of the command: their names in the diff
+  // are taken from it (DiffName).
+  void BeginPath(const std::string& top) { top_ = top; }
   // The changes that cleaning `path` would make. The file is read whole and cleaned
   // once more into memory, so the diff holds one file's texts at a time. Throws the
   // failure (CFileException) when it cannot be read.
@@ -29,14 +32,19 @@ class DiffOutput {
   void Write(const std::string& text);
 
   const CommandLine& line_;
+  std::string top_;
   std::FILE* out_ = stdout;
   bool pager_ = false;
   bool colour_ = false;
   bool closed_ = false;
 };
 
-// The name under which `path` appears in the diff's a/ and b/ headers: the path as it
-// was given, without a leading "./" or "/".
-std::string DiffName(const std::string& path);
+// The name under which `path`, found under the command's PATH `top`, appears behind
+// the diff's a/ and b/, so that `patch -p1` and `git apply` take it: for a relative
+// PATH inside the current folder, the path from there ("./src/../src/a.c" is
+// "src/a.c"); for any other PATH ("../proj", "/home/me/proj"), the path from the
+// folder that holds it ("proj/a.c"), since neither tool writes outside the folder it
+// runs in.
+std::string DiffName(const std::string& top, const std::string& path);
 
 }  // namespace gorvane::cli

@@ -633,7 +633,9 @@ std::map<std::string, std::string> TreeBytes(const fs::path& top) {
 
 // The diff, applied by GNU patch or by git to a copy of the tree, gives exactly what
 // the in-place run gives: line ends, double-byte text, last lines without an end,
-// files cleaned down to nothing and deleted archives included.
+// files cleaned down to nothing, deleted archives and names that need quoting
+// included, whether the tree was named from the folder that holds it, from beside it
+// or by its full path.
 TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
   std::string big;  // more changed lines than the shortest-edit search takes on
   for (int i = 0; i < 3000; ++i) big += "int v" + std::to_string(i) + "; // " + std::to_string(i) + "\n";
@@ -651,15 +653,37 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
       {"old.bak", "backup\r\n"},
       {"empty.bak", ""},
       {"a.rar", std::string("Rar!\x1a\x07\0\xcf\x90s\r\n\0\xff", 14)},
+      {"with space.c", "int s; // s\n"},
+      {"tab\tx.c", "int t; // t\n"},
+      {"nl\nx.c", "int n; // n\n"},
+      {"q\"x.c", "int q; // q\n"},
+      {"back\\x.c", "int b; // b\n"},
+      {"中文 目录/注释.c", "int z; // 中文\n"},
+      {"gone space.bak", "x\n"},
   };
-  for (const char* options :
-       {"--delete-archives", "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc"}) {
+  const std::string all = "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc";
+  struct Run {
+    const char* options;
+    std::string from;  // the folder the command runs in, below the scratch folder
+    std::string path;  // the tree as named there
+  };
+  const Run runs[] = {
+      {"--delete-archives", ".", "src"},
+      {all.c_str(), ".", "./src/"},
+      {"--delete-archives", "w", "../src"},
+      {"--delete-archives", "w", (dir_ / "src").string()},
+  };
+  for (const Run& run : runs) {
+    const char* options = run.options;
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::create_directories(dir_ / "w");
     for (const auto& [name, text] : tree) Write(dir_ / "src" / name, text);
     const std::string in_dir = "cd '" + dir_.string() + "' && ";
     ASSERT_EQ(std::system((in_dir + "cp -a src p && cp -a src g").c_str()), 0);
-    ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " --diff " + options + " src >d.patch 2>d.err").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + "cd " + run.from + " && " + GORVANE_BIN + " --diff " + options + " '" + run.path +
+                           "' >'" + PathOf("d.patch") + "' 2>'" + PathOf("d.err") + "'")
+                              .c_str()),
+              0);
     EXPECT_EQ(Read(dir_ / "d.err"), "") << options;
     EXPECT_EQ(TreeBytes(dir_ / "src"), tree) << "--diff changed the tree";
     EXPECT_EQ(Read(dir_ / "d.patch").find("wide.c"), std::string::npos);
@@ -673,8 +697,8 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
     ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " -y --quiet " + options + " src").c_str()), 0);
     const auto in_place = TreeBytes(dir_ / "src");
     EXPECT_NE(in_place, tree);
-    EXPECT_EQ(TreeBytes(dir_ / "pa" / "src"), in_place) << options;
-    EXPECT_EQ(TreeBytes(dir_ / "ga" / "src"), in_place) << options;
+    EXPECT_EQ(TreeBytes(dir_ / "pa" / "src"), in_place) << options << " " << run.path;
+    EXPECT_EQ(TreeBytes(dir_ / "ga" / "src"), in_place) << options << " " << run.path;
   }
 }
 

@@ -137,6 +137,7 @@ int RunCommand(int argc, char** argv) {
   bool output_closed = false;
   for (const std::string& path : line.paths) {
     if (StopSignal() != 0) break;
+    if (diff) diff->BeginPath(path);
     try {
       if (!RunPath(line, path, report, &output_closed)) break;
     } catch (const CUserException&) {

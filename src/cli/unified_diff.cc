@@ -96,11 +96,45 @@ std::string Range(std::size_t start, std::size_t count) {
   return text;
 }
 
+// A name as git writes it in a diff's headers: in double quotes, with C escapes, when
+// it holds a control byte, '"', '\\' or any byte from 0x80 on (git's default
+// core.quotePath), so that no name can end a header line early or break it up.
+std::string QuotedName(std::string_view name) {
+  const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
+  if (std::all_of(name.begin(), name.end(), plain)) return std::string(name);
+  std::string out = "\"";
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (plain(c)) {
+      out += ch;
+      continue;
+    }
+    out += '\\';
+    switch (c) {
+      case '\a': out += 'a'; break;
+      case '\b': out += 'b'; break;
+      case '\t': out += 't'; break;
+      case '\n': out += 'n'; break;
+      case '\v': out += 'v'; break;
+      case '\f': out += 'f'; break;
+      case '\r': out += 'r'; break;
+      case '"':
+      case '\\': out += ch; break;
+      default:
+        out += static_cast<char>('0' + (c >> 6));
+        out += static_cast<char>('0' + ((c >> 3) & 7));
+        out += static_cast<char>('0' + (c & 7));
+    }
+  }
+  return out + '"';
+}
+
 class Writer {
  public:
   explicit Writer(const DiffStyle& style) : style_(style) {}
 
-  void Meta(const std::string& line) { Coloured("\033[1m", line); }
+  // `tail` follows the colour's end, as git writes it.
+  void Meta(const std::string& line, std::string_view tail = {}) { Coloured("\033[1m", line, tail); }
   void HunkHead(const std::string& line) { Coloured("\033[36m", line); }
   void Line(Op op, std::string_view line) {
     const bool ends = !line.empty() && line.back() == '\n';
@@ -112,15 +146,16 @@ class Writer {
   std::string Take() { return std::move(out_); }
 
  private:
-  void Coloured(const char* colour, std::string_view line) {
+  void Coloured(const char* colour, std::string_view line, std::string_view tail = {}) {
     if (style_.colour && colour) {
       out_ += colour;
       out_.append(line);
-      out_ += "\033[m\n";
+      out_ += "\033[m";
     } else {
       out_.append(line);
-      out_ += '\n';
     }
+    out_.append(tail);
+    out_ += '\n';
   }
   const DiffStyle& style_;
   std::string out_;
@@ -134,8 +169,8 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   const std::vector<std::string_view> a = SplitLines(before);
   const std::vector<std::string_view> b = deleted ? std::vector<std::string_view>() : SplitLines(after);
   Writer out(style);
-  const std::string path(name);
-  out.Meta("diff --git a/" + path + " b/" + path);
+  const std::string a_name = QuotedName("a/" + std::string(name)), b_name = QuotedName("b/" + std::string(name));
+  out.Meta("diff --git " + a_name + " " + b_name);
   if (deleted) out.Meta("deleted file mode 100644");
   if (deleted && before.empty()) {
     // No hunk can say that an empty file goes; git's name for the empty text does,
@@ -143,8 +178,14 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     out.Meta("index e69de29..0000000");
     return out.Take();
   }
-  out.Meta("--- a/" + path);
-  out.Meta(deleted ? std::string("+++ /dev/null") : "+++ b/" + path);
+  // GNU patch ends a name that is not quoted at its first blank unless a tab follows it.
+  const std::string_view tab = name.find(' ') != std::string_view::npos ? "\t" : "";
+  out.Meta("--- " + a_name, tab);
+  if (deleted) {
+    out.Meta("+++ /dev/null");
+  } else {
+    out.Meta("+++ " + b_name, tab);
+  }
 
   const std::vector<Op> ops = EditScript(a, b);
   const std::size_t context = style.context;
