@@ -1,5 +1,8 @@
 #include "cli/diff_output.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +12,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "cli/display_text.h"
+#include "cli/messages.h"
 #include "cli/unified_diff.h"
 #include "errors/failure.h"
 #include "rewrite/source_file.h"
@@ -35,6 +40,31 @@ std::string PagerCommand() {
   const std::string command = pager;
   if (command.empty() || command == "cat") return {};
   return command;
+}
+
+// Starts `command` as git starts a pager: through the shell when it holds anything the
+// shell would read, else as the program itself, so that a program that is not there
+// is told here. Answers the pipe to its standard input, or -1 with the error.
+int StartPager(const std::string& command, pid_t* pid, int* error) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    *error = errno;
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[0], STDIN_FILENO);
+  const bool shell = command.find_first_of("|&;<>()$`\\\"' \t\n*?[#~=%") != std::string::npos;
+  std::string sh = "sh", c = "-c", program = command;
+  char* shell_argv[] = {sh.data(), c.data(), program.data(), nullptr};
+  char* direct_argv[] = {program.data(), nullptr};
+  *error = shell ? posix_spawn(pid, "/bin/sh", &actions, nullptr, shell_argv, environ)
+                 : posix_spawnp(pid, program.c_str(), &actions, nullptr, direct_argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe[0]);
+  if (*error == 0) return pipe[1];
+  ::close(pipe[1]);
+  return -1;
 }
 
 }  // namespace
@@ -70,15 +100,29 @@ DiffOutput::DiffOutput(const CommandLine& line) : line_(line) {
   setenv("LESS", "FRX", 0);
   setenv("LV", "-c", 0);
   std::fflush(stdout);
-  if (std::FILE* pipe = ::popen(command.c_str(), "w")) {
-    out_ = pipe;
-    pager_ = true;
+  int error = 0;
+  const int pipe = StartPager(command, &pager_pid_, &error);
+  std::FILE* to_pager = pipe < 0 ? nullptr : ::fdopen(pipe, "w");
+  if (!to_pager) {
+    if (pipe >= 0) {
+      error = errno;
+      ::close(pipe);
+      ::waitpid(pager_pid_, nullptr, 0);
+    }
+    // As git: the diff is still shown, and the user learns why it is not paged.
+    std::fprintf(stderr, "%s%s\n", Tr(msg::kNoPager),
+                 EscapeText(CFileException(CauseFromErrno(error), error, command).Text(), command).c_str());
+    return;
   }
+  out_ = to_pager;
+  pager_ = true;
 }
 
 DiffOutput::~DiffOutput() {
   if (pager_) {
-    ::pclose(out_);
+    std::fclose(out_);
+    while (::waitpid(pager_pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
   } else {
     std::fflush(out_);
   }
@@ -86,7 +130,10 @@ DiffOutput::~DiffOutput() {
 
 void DiffOutput::Write(const std::string& text) {
   if (closed_ || text.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size()) closed_ = true;
+  // Flushed at once into a pager, so that a pager that was quit is seen at once.
+  if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || (pager_ && std::fflush(out_) != 0)) {
+    closed_ = true;
+  }
 }
 
 void DiffOutput::Changed(const std::string& path) {

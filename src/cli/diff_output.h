@@ -1,6 +1,9 @@
 // Where --diff writes: standard output, or, when that is a terminal, a pager and in
-// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set).
+// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set). A
+// pager that cannot be started is told on stderr, and the diff comes without it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -25,8 +28,11 @@ class DiffOutput {
   void Changed(const std::string& path);
   // The removal of the whole file (a deleted archive).
   void Deleted(const std::string& path);
-  // Whoever read the diff has gone (the pager quit).
+  // Whoever read the diff has gone.
   bool closed() const { return closed_; }
+  // Whether the diff goes to a pager that the command started: one that the user quit
+  // ends the run as `git diff` ends, without a word and with success.
+  bool paged() const { return pager_; }
 
  private:
   void Write(const std::string& text);
@@ -34,6 +40,7 @@ class DiffOutput {
   const CommandLine& line_;
   std::string top_;
   std::FILE* out_ = stdout;
+  pid_t pager_pid_ = -1;
   bool pager_ = false;
   bool colour_ = false;
   bool closed_ = false;

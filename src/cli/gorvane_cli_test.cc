@@ -281,16 +281,34 @@ TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
   }
   EXPECT_EQ(Read(dir_ / "t" / "a.c"), kSource);
 
-  // A pager quit before the end (here one that reads nothing, behind more than a pipe
-  // holds) ends the run as a closed pipe does, without a word.
+  // A pager quit before the end (`q` in less, or one that reads nothing, behind more
+  // than a pipe holds) ends the run as `git diff` ends: without a word, and 0. A pager
+  // that cannot be started is named, and the diff comes without it.
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "int i; // " + std::to_string(i) + "\n";
   Write(dir_ / "t" / "b.c", many);
-  setenv("PAGER", "true", 1);
-  const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
-  unsetenv("PAGER");
-  EXPECT_EQ(run.exit_code, 128 + SIGPIPE);
-  EXPECT_EQ(run.screen.find("已中断"), std::string::npos) << run.screen;
+  struct Quit {
+    const char* pager;
+    const char* wait_for;
+    const char* typed;
+    const char* told;  // on the terminal; nullptr: nothing but the diff
+  };
+  const Quit quits[] = {
+      {"less", "int i; // 3", "q", nullptr},
+      {"true", "", "", nullptr},
+      {"/no/such", "", "", "不用分页程序显示差异: 没有找到 /no/such。"},
+  };
+  for (const Quit& quit : quits) {
+    setenv("PAGER", quit.pager, 1);
+    const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, quit.wait_for, quit.typed);
+    unsetenv("PAGER");
+    EXPECT_EQ(run.exit_code, 0) << quit.pager << run.screen.substr(0, 2000);
+    EXPECT_EQ(run.screen.find("已中断"), std::string::npos) << quit.pager;
+    if (quit.told) {
+      EXPECT_NE(run.screen.find(quit.told), std::string::npos) << run.screen.substr(0, 2000);
+      EXPECT_NE(run.screen.find("\033[31m-int i; // 19999"), std::string::npos) << quit.pager;
+    }
+  }
   EXPECT_EQ(Read(dir_ / "t" / "b.c"), many);
 }
 

@@ -105,6 +105,9 @@ inline constexpr Msgid kLateNotUtf8{
     N_("Standard input is UTF-8 in its first 1 MB but not after it; the text written out is incomplete. "
        "Save it to a file and clean that.")};
 
+// Before the failure that kept the pager from starting.
+inline constexpr Msgid kNoPager{N_("The diff is shown without a pager: ")};
+
 inline constexpr Msgid kProgress{N_("Cleaning…")};
 inline constexpr Msgid kDryRunNote{N_("(dry run: no file was changed)")};
 

@@ -151,8 +151,10 @@ int RunCommand(int argc, char** argv) {
       report.OnFailure(path, text);
     }
   }
-  // Whoever read the diff went away (a pager that was quit): as a pipe's writer, quietly.
+  // Whoever read the diff went away: as a pipe's writer, quietly.
   if (diff && (diff->closed() || StopSignal() == SIGPIPE)) output_closed = true;
+  // A pager that the user quit is a reader done reading, as for `git diff`.
+  const bool pager_quit = output_closed && diff && diff->paged();
   diff.reset();
   if (filters_stdin && !output_closed && StopSignal() == 0 && !report.failed()) CloseStdout(report);
   // A pure filter has nothing to sum up.
@@ -161,7 +163,8 @@ int RunCommand(int argc, char** argv) {
   const bool stopped = StopSignal() != 0 || output_closed;
   // A reader of the diff that went away (a pager that was quit) ends it as quietly.
   report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));
-  if (output_closed) return kExitSignalBase + SIGPIPE;
+  if (output_closed && !pager_quit) return kExitSignalBase + SIGPIPE;
+  if (output_closed) return report.failed() ? kExitFailed : kExitOk;
   if (stopped) return stopped_code();
   // --check answers as diff and cmp do: 1 says only that something would change, so
   // that a script can tell a tree to clean from one that could not be read.
