@@ -124,13 +124,16 @@ TEST_F(CommandTest, FilterFailures) {
   struct Row {
     std::string shell;  // run with sh -c
     int exit_code;
-    std::string err;  // a text stderr holds; "" for none
+    std::string err;   // a text stderr holds; "" for none
+    bool all = false;  // stderr holds nothing else
   };
   const Row rows[] = {
       {bin + " - < " + src + " > /dev/full", 1, "访问 标准输出 时磁盘已满。"},
       {bin + " - < " + dir_.string() + " > /dev/null", 1, "标准输入"},
-      // A reader that has gone ends the filter quietly, as it ends cat.
-      {"(" + bin + " - < /dev/zero; echo $? >&2) | head -c 1 >/dev/null", 0, "141"},
+      // A reader that has gone ends the filter quietly, as it ends cat, whatever the
+      // filter was doing when it learnt so: writing, or waiting for its input.
+      {"(" + bin + " - < /dev/zero; echo $? >&2) | head -c 1 >/dev/null", 0, "141\n", true},
+      {"sleep 3 | " + bin + " - & sleep 0.5; kill -PIPE $!; wait $!; echo $? >&2", 0, "141\n", true},
       {bin + " - < " + src + " > /dev/null", 0, ""},
   };
   for (const Row& row : rows) {
@@ -138,8 +141,8 @@ TEST_F(CommandTest, FilterFailures) {
     const int status = std::system(command.c_str());
     const std::string err = Slurp(PathOf(".err"));
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.exit_code) << row.shell << "\n" << err;
-    if (row.err.empty()) {
-      EXPECT_EQ(err, "") << row.shell;
+    if (row.err.empty() || row.all) {
+      EXPECT_EQ(err, row.err) << row.shell;
     } else {
       EXPECT_NE(err.find(row.err), std::string::npos) << row.shell << "\n" << err;
     }

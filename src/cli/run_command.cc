@@ -55,7 +55,9 @@ bool FilterStdin(const CommandLine& line, ConsoleReport& report, bool* output_cl
   settings.stop = line.settings.stop;
   switch (FilterStream(STDIN_FILENO, STDOUT_FILENO, settings)) {
     case FilterEnd::kDone: return true;
-    case FilterEnd::kStopped: return false;
+    // SIGPIPE says that standard output's reader has gone, though the filter may learn
+    // it while it waits for input rather than from a write.
+    case FilterEnd::kStopped: *output_closed = StopSignal() == SIGPIPE; return false;
     case FilterEnd::kOutputClosed:
       *output_closed = true;  // as a pipe's writer ends when its reader has gone: quietly
       return false;
