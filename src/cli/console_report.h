@@ -56,6 +56,7 @@ class ConsoleReport : public WalkObserver {
   bool progress_shown_ = false;
   std::size_t columns_ = 0;  // of the terminal; read again when it is resized
   WalkSummary totals_;
+  std::uint64_t archives_left_out_ = 0;  // of a copy
   std::uint64_t done_ = 0;
   std::uint64_t base_found_ = 0;  // files found by earlier paths of this command
   std::uint64_t found_ = 0;

@@ -65,8 +65,11 @@ class CommandTest : public gorvane::testing::ScratchFolder {
 
 TEST_F(CommandTest, ExitCodesAndStreams) {
   Write(dir_ / "tree" / "a.c", kSource);
+  Write(dir_ / "tree" / "old.bak", kSource);
   Write(dir_ / "notes.txt", kSource);
   const std::string tree = (dir_ / "tree").string(), missing = (dir_ / "nothing.c").string();
+  const std::string too_long = (dir_ / std::string(300, 'x')).string() + ".c";
+  const std::string copy = "--delete-archives --verbose --output " + (dir_ / "copy").string();
   struct Row {
     std::string args;
     int exit_code;
@@ -78,12 +81,17 @@ TEST_F(CommandTest, ExitCodesAndStreams) {
       {"--version", 0, "gorvane 1.", ""},
       {"", 2, "", "用法错误: 没有给出要处理的路径。"},
       {"--bogus " + tree, 2, "", "无法识别的参数: --bogus"},
-      {"-j 0 " + tree, 2, "", "选项的值不正确: --jobs"},
+      {"-j 0 " + tree, 2, "", "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '0'"},
+      {"--jobs " + tree, 2, "", "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '" + tree + "'"},
       {"--jobs", 2, "", "选项缺少值: --jobs"},
       {"--quiet --verbose " + tree, 2, "", "--quiet 和 --verbose 不能同时使用。"},
       {"''", 2, "", "用法错误: 路径不能为空。"},
       {"--codepage 963 " + tree, 2, "", "可用的代码页: 874, 932, 936"},
       {missing, 1, "失败: 1 个", std::string("没有找到 ").append(missing).append("。")},
+      {too_long, 1, "失败: 1 个", too_long + " 的路径太长, 系统无法处理。"},
+      // A copy leaves archives out rather than deleting them, and says so.
+      {copy + "1 " + tree, 0, "未复制 (归档文件)  " + tree + "/old.bak\n", ""},
+      {copy + "2 " + tree, 0, "已清理 1 个文件, 未改变 0 个, 跳过 0 个, 未复制 1 个归档文件\n", ""},
       // Without a terminal nobody is asked, and no progress is drawn.
       {tree, 0, "已清理 1 个文件", ""},
       {"--quiet " + tree, 0, "", ""},
@@ -129,7 +137,7 @@ TEST_F(CommandTest, FilterFailures) {
   };
   const Row rows[] = {
       {bin + " - < " + src + " > /dev/full", 1, "访问 标准输出 时磁盘已满。"},
-      {bin + " - < " + dir_.string() + " > /dev/null", 1, "标准输入"},
+      {bin + " - < " + dir_.string() + " > /dev/null", 1, "标准输入 是文件夹, 不是文件。"},
       // A reader that has gone ends the filter quietly, as it ends cat, whatever the
       // filter was doing when it learnt so: writing, or waiting for its input.
       {"(" + bin + " - < /dev/zero; echo $? >&2) | head -c 1 >/dev/null", 0, "141\n", true},
@@ -552,7 +560,7 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
     EXPECT_EQ(o.exit_code, 1) << mode;
     EXPECT_NE(o.out.find("跳过 (符号链接)  " + (t / "out").string() + "\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("跳过 (不是普通文件)  " + (t / "pipe.c").string() + "\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.err.find(" 包含错误的路径。"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(" 的路径太长, 系统无法处理。"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(first.string()), std::string::npos);
     EXPECT_NE(o.out.find("失败: 1 个"), std::string::npos) << o.out;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cleaner/dbcs.h"
+#include "cli/display_text.h"
 #include "cli/messages.h"
 
 namespace gorvane::cli {
@@ -147,7 +148,7 @@ constexpr OptionSpec kOptions[] = {
      N_("clean N files at once (default: the number of cores)"),
      [](L& l, S v, E e) {
        if (Number(v, 1, 1024, &l.settings.jobs)) return true;
-       *e = std::string(Tr(msg::kBadValue)) + "--jobs";
+       *e = std::string(Tr(msg::kBadJobs)) + "'" + EscapeText(v) + "'";
        return false;
      }},
     {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败",
