@@ -68,7 +68,7 @@ const char* SkipText(SkipReason reason) {
 }  // namespace
 
 ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progress)
-    : line_(line), out_(out), progress_(progress && line.verbosity != Verbosity::kQuiet) {}
+    : line_(line), out_(out), progress_(progress && line.verbosity != Verbosity::kQuiet), arrow_(Shown("→", "->")) {}
 
 void ConsoleReport::Line(const char* what, const std::string& path, const FileReport* sizes) {
   ClearProgress();
@@ -186,7 +186,7 @@ void ConsoleReport::OnProgress(std::uint64_t files_found) {
   if (TakeResized() || columns_ == 0) columns_ = StderrColumns();
   char counts[64];
   std::snprintf(counts, sizeof counts, "%" PRIu64 "/%" PRIu64, done_, found_ > done_ ? found_ : done_);
-  const std::string sizes = Bytes(totals_.bytes_before) + " → " + Bytes(totals_.bytes_after);
+  const std::string sizes = Bytes(totals_.bytes_before) + " " + arrow_ + " " + Bytes(totals_.bytes_after);
   const std::string text = FitProgress(counts, sizes, QuoteName(folder_), columns_);
   std::fprintf(stderr, "\r\033[K%s", text.c_str());
   std::fflush(stderr);

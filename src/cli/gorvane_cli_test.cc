@@ -1,6 +1,7 @@
 // Drives the built gorvane binary as a user's shell would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -1018,4 +1019,45 @@ TEST_F(CommandTest, SpeaksTheLocalesLanguage) {
     EXPECT_EQ(Slurp(PathOf(".err")), row.words.err) << row.environment;
     EXPECT_EQ(Read(dir_ / "t" / "a.c"), Cleaned(kSource)) << row.environment;
   }
+}
+
+// Under a locale of another character set (GBK, still common on Chinese servers), the
+// texts come in that set, and names that are valid in it as they are. The locale is
+// made here, so that the test needs nothing that only root could add.
+TEST_F(CommandTest, ShowsTheLocalesCharacterSet) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directories(locales);
+  ASSERT_EQ(std::system(("localedef -i zh_CN -f GBK '" + (locales / "zh_CN.GBK").string() + "' 2>/dev/null").c_str()),
+            0)
+      << "localedef (from the locales package) could not make zh_CN.GBK";
+  const std::string gbk_name = "\xD7\xA2\xCA\xCD.c";  // 注释.c
+  fs::remove_all(dir_ / "t");
+  Write(dir_ / "t" / gbk_name, kSource);
+  Write(dir_ / "t" / "\xFF.c", kSource);  // no GBK character begins with 0xFF
+  const std::string t = (dir_ / "t").string(), missing = (dir_ / "gone.c").string();
+  const std::string command = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LOCPATH='" + locales.string() +
+                              "' LANG=zh_CN.GBK " + GORVANE_BIN + " --dry-run --keep-going " + t + " " + missing +
+                              " >" + PathOf(".out") + " 2>" + PathOf(".err");
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const auto from_gbk = [](const std::string& gbk) {
+    const iconv_t convert = iconv_open("UTF-8", "GBK");
+    std::string in = gbk, out(4 * gbk.size() + 4, '\0');
+    char *from = in.data(), *to = out.data();
+    std::size_t from_left = in.size(), to_left = out.size();
+    const bool whole = iconv(convert, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1);
+    iconv_close(convert);
+    out.resize(out.size() - to_left);
+    return whole ? out : "not GBK: " + gbk;
+  };
+  std::string out = Slurp(PathOf(".out"));
+  out.erase(out.rfind('\n', out.size() - 2) + 1);  // the time taken varies
+  std::vector<std::string> lines = {"将改变  " + t + "/注释.c  (34 → 28 字节)\n",
+                                    "将改变  '" + t + "/'$'\\377''.c'  (34 → 28 字节)\n"};
+  const std::string listed = from_gbk(out);
+  for (const std::string& line : lines) EXPECT_NE(listed.find(line), std::string::npos) << listed;
+  EXPECT_NE(listed.find("将改变 2 个文件, 未改变 0 个, 跳过 0 个, 将删除 0 个归档文件\n字节: 68 → 56\n失败: 1 个\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(from_gbk(Slurp(PathOf(".err"))), "失败:\n  没有找到 " + missing + "。\n");
 }

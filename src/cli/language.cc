@@ -1,10 +1,13 @@
 #include "cli/language.h"
 
+#include <langinfo.h>
 #include <libintl.h>
+#include <locale.h>
 
 #include <clocale>
 #include <filesystem>
 
+#include "cli/display_text.h"
 #include "cli/failure_texts.h"
 
 namespace gorvane::cli {
@@ -23,8 +26,15 @@ void UseUserLanguage(const std::string& catalogue_dir) {
   std::setlocale(LC_MESSAGES, "");
   // Without a folder of its own, gettext looks where the system keeps catalogues.
   if (!catalogue_dir.empty()) bindtextdomain(kDomain, catalogue_dir.c_str());
-  // The command writes UTF-8 whatever LC_CTYPE says, as it writes the names it shows.
-  bind_textdomain_codeset(kDomain, "UTF-8");
+  // Texts and names are shown in the character set of the user's LC_CTYPE (GBK under
+  // zh_CN.GBK), read without making it the process's, for the reason above. The C
+  // locale's ASCII, or a locale the system lacks, keeps UTF-8.
+  std::string codeset;
+  if (const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+    codeset = nl_langinfo_l(CODESET, user);
+    freelocale(user);
+  }
+  bind_textdomain_codeset(kDomain, ShowIn(codeset).c_str());
   UseTranslatedFailureTexts();
 }
 
