@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 #include <libintl.h>
-#include <locale.h>
 
 #include <clocale>
 #include <filesystem>
@@ -27,13 +26,12 @@ void UseUserLanguage(const std::string& catalogue_dir) {
   // Without a folder of its own, gettext looks where the system keeps catalogues.
   if (!catalogue_dir.empty()) bindtextdomain(kDomain, catalogue_dir.c_str());
   // Texts and names are shown in the character set of the user's LC_CTYPE (GBK under
-  // zh_CN.GBK), read without making it the process's, for the reason above. The C
-  // locale's ASCII, or a locale the system lacks, keeps UTF-8.
-  std::string codeset;
-  if (const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
-    codeset = nl_langinfo_l(CODESET, user);
-    freelocale(user);
-  }
+  // zh_CN.GBK), which is only looked at, for the reason above. The C locale's ASCII,
+  // or a locale the system lacks, keeps UTF-8. (newlocale would serve as well, but
+  // leaks its search path when LOCPATH is set.)
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  const std::string codeset = std::setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : "";
+  std::setlocale(LC_CTYPE, ctype.c_str());
   bind_textdomain_codeset(kDomain, ShowIn(codeset).c_str());
   UseTranslatedFailureTexts();
 }
