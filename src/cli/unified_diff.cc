@@ -1,6 +1,7 @@
 #include "cli/unified_diff.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace gorvane::cli {
@@ -36,7 +37,10 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
   // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
   // all that walking back reads.
   // All rounds in one vector: round d (2d + 3 entries) starts at d² + 2d, the sum of the sizes before it.
-  std::vector<std::ptrdiff_t> trace;
+  // It grows to megabytes for a file whose every line changes: kept from one file to the
+  // next, it is neither copied as it grows nor faulted in afresh each time.
+  static thread_local std::vector<std::ptrdiff_t> trace;
+  trace.clear();
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
     trace.insert(trace.end(), v.begin() + off - d - 1, v.begin() + off + d + 2);
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
@@ -68,6 +72,50 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
   return false;
 }
 
+// The positions of the lines of `a` that occur in `b` too: only those can be kept.
+std::vector<std::size_t> Shared(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const std::unordered_set<std::string_view> in_b(b.begin(), b.end());
+  std::vector<std::size_t> shared;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (in_b.contains(a[i])) shared.push_back(i);
+  return shared;
+}
+
+// The shortest script from a to b. A line found on one side only is removed or added
+// whatever the script, so the search runs over the lines both sides hold; cleaning
+// changes most lines it touches into lines found nowhere else, which leaves the search
+// little or nothing to do.
+std::vector<Op> MiddleScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const std::vector<std::size_t> keep_a = Shared(a, b), keep_b = Shared(b, a);
+  std::vector<std::string_view> sa, sb;
+  for (std::size_t i : keep_a) sa.push_back(a[i]);
+  for (std::size_t i : keep_b) sb.push_back(b[i]);
+  std::vector<Op> shared;
+  if (!Myers(sa, sb, &shared)) {
+    shared.assign(sa.size(), Op::kRemove);
+    shared.insert(shared.end(), sb.size(), Op::kAdd);
+  }
+  // The lines of one side only go in before the shared line that follows them.
+  std::vector<Op> ops;
+  std::size_t i = 0, j = 0, x = 0, y = 0;
+  const auto remove_to = [&](std::size_t end) {
+    for (; i < end; ++i) ops.push_back(Op::kRemove);
+  };
+  const auto add_to = [&](std::size_t end) {
+    for (; j < end; ++j) ops.push_back(Op::kAdd);
+  };
+  for (const Op op : shared) {
+    if (op != Op::kAdd) remove_to(keep_a[x]);
+    if (op != Op::kRemove) add_to(keep_b[y]);
+    ops.push_back(op);
+    if (op != Op::kAdd) ++i, ++x;
+    if (op != Op::kRemove) ++j, ++y;
+  }
+  remove_to(a.size());
+  add_to(b.size());
+  return ops;
+}
+
 // The script for the whole texts: common head and tail kept, the middle searched.
 std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   std::size_t head = 0;
@@ -75,11 +123,7 @@ std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::ve
   std::size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
   const std::vector<std::string_view> ma(a.begin() + head, a.end() - tail), mb(b.begin() + head, b.end() - tail);
-  std::vector<Op> middle;
-  if (!Myers(ma, mb, &middle)) {
-    middle.assign(ma.size(), Op::kRemove);
-    middle.insert(middle.end(), mb.size(), Op::kAdd);
-  }
+  const std::vector<Op> middle = MiddleScript(ma, mb);
   std::vector<Op> ops(head, Op::kSame);
   ops.insert(ops.end(), middle.begin(), middle.end());
   ops.insert(ops.end(), tail, Op::kSame);

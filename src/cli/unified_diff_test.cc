@@ -115,16 +115,18 @@ TEST(DiffName, ComesFromThePathAsGivenOrTheFolderThatHoldsIt) {
   for (const Row& row : rows) EXPECT_EQ(DiffName(row.top, row.path), row.name) << row.top;
 }
 
-// Random texts of few distinct lines (so that the edit search has many choices), some
-// lines ending in CR LF, some without a last line end: GNU patch turns the one into
-// the other.
+// Random texts of few distinct lines (so that the edit search has many choices) and
+// lines found on one side only, some lines ending in CR LF, some without a last line
+// end: GNU patch turns the one into the other.
 class DiffApplies : public gorvane::testing::ScratchFolder {};
 
 TEST_F(DiffApplies, PatchGivesTheNewText) {
   std::mt19937 rng(7);
   const auto text = [&rng] {
     std::string t;
-    for (unsigned i = 0, n = rng() % 40; i < n; ++i) t += "l" + std::to_string(rng() % 6) + (rng() % 5 ? "\n" : "\r\n");
+    for (unsigned i = 0, n = rng() % 40; i < n; ++i) {
+      t += (rng() % 4 ? "l" + std::to_string(rng() % 6) : "u" + std::to_string(rng())) + (rng() % 5 ? "\n" : "\r\n");
+    }
     if (rng() % 3 == 0 && !t.empty()) t.pop_back();
     return t;
   };
