@@ -136,16 +136,35 @@ void DiffOutput::Write(const std::string& text) {
   }
 }
 
+DescribeChange DiffOutput::Describer() {
+  return [this](const std::string& path, std::string_view before, std::string_view after) {
+    std::string diff = UnifiedDiff(DiffName(top_, path), before, after, false, DiffStyle{.colour = colour_});
+    std::lock_guard lock(described_mu_);
+    described_[path] = std::move(diff);
+  };
+}
+
+bool DiffOutput::TakeDescribed(const std::string& path, std::string* diff) {
+  std::lock_guard lock(described_mu_);
+  const auto found = described_.find(path);
+  if (found == described_.end()) return false;
+  *diff = std::move(found->second);
+  described_.erase(found);
+  return true;
+}
+
 void DiffOutput::Changed(const std::string& path) {
   if (closed_) return;
-  const std::string before = ReadWhole(path);
-  std::string after;
-  CleanSettings settings = line_.settings.clean;
-  settings.dry_run = true;
-  settings.cleaned = &after;
-  // The same cleaning as the run's, so that the diff gives exactly its result.
-  if (CleanSourceFile(line_.options, path, settings).result != FileResult::kCleaned) return;
-  Write(UnifiedDiff(DiffName(top_, path), before, after, false, DiffStyle{.colour = colour_}));
+  std::string diff;
+  if (!TakeDescribed(path, &diff)) {
+    // Cleaned without the describer: cleaned once more, the same way, to describe it.
+    CleanSettings settings = line_.settings.clean;
+    settings.dry_run = true;
+    settings.describe = Describer();
+    CleanSourceFile(line_.options, path, settings);
+    if (!TakeDescribed(path, &diff)) return;
+  }
+  Write(diff);
 }
 
 void DiffOutput::Deleted(const std::string& path) {

@@ -6,9 +6,12 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "cli/command_line.h"
+#include "rewrite/source_file.h"
 
 namespace gorvane::cli {
 
@@ -22,9 +25,12 @@ class DiffOutput {
   // Before the files found under `top`, a PATH of the command: their names in the diff
   // are taken from it (DiffName).
   void BeginPath(const std::string& top) { top_ = top; }
-  // The changes that cleaning `path` would make. The file is read whole and cleaned
-  // once more into memory, so the diff holds one file's texts at a time. Throws the
-  // failure (CFileException) when it cannot be read.
+  // For the run's cleaning: makes each changed file's diff on the thread that cleans
+  // it, from the bytes it read, and keeps it for Changed. Refers to this output.
+  DescribeChange Describer();
+  // Writes the changes that cleaning `path` would make: the diff kept for it, or else
+  // the file cleaned once more to make one. Throws the failure (CFileException) when
+  // it cannot be read.
   void Changed(const std::string& path);
   // The removal of the whole file (a deleted archive).
   void Deleted(const std::string& path);
@@ -36,9 +42,12 @@ class DiffOutput {
 
  private:
   void Write(const std::string& text);
+  bool TakeDescribed(const std::string& path, std::string* diff);
 
   const CommandLine& line_;
   std::string top_;
+  std::mutex described_mu_;
+  std::unordered_map<std::string, std::string> described_;  // by path, until written
   std::FILE* out_ = stdout;
   pid_t pager_pid_ = -1;
   bool pager_ = false;

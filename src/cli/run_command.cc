@@ -135,6 +135,7 @@ int RunCommand(int argc, char** argv) {
   if (line.diff) {
     diff.emplace(line);
     report.WriteDiffsTo(&*diff);
+    line.settings.clean.describe = diff->Describer();
   }
   bool output_closed = false;
   for (const std::string& path : line.paths) {
