@@ -17,7 +17,7 @@ struct CommandLine {
   bool yes = false;
   bool help = false;
   bool version = false;
-  bool check = false;  // change nothing; list what would change, exit 1 if anything would
+  bool check = false;  // change nothing; list what would change, exit 1 if anything would, 2 on a failure
   bool diff = false;   // change nothing; write what would change as a unified diff
   std::string output;  // non-empty: leave the one path as it is and write its cleaned copy here
   Verbosity verbosity = Verbosity::kNormal;

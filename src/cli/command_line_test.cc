@@ -94,9 +94,10 @@ TEST(CommandLine, EveryOption) {
       {{"a", ""}, ParseOutcome::kBadUsage, "路径不能为空。"},
       {{"--bogus", "a"}, ParseOutcome::kBadUsage, "无法识别的参数: --bogus"},
       {{"--jobs"}, ParseOutcome::kBadUsage, "选项缺少值: --jobs"},
-      {{"-j", "0", "a"}, ParseOutcome::kBadUsage, "选项的值不正确: --jobs"},
-      {{"-j", "1025", "a"}, ParseOutcome::kBadUsage, "选项的值不正确: --jobs"},
-      {{"-j", "2x", "a"}, ParseOutcome::kBadUsage, "选项的值不正确: --jobs"},
+      {{"-j", "0", "a"}, ParseOutcome::kBadUsage, "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '0'"},
+      {{"-j", "1025", "a"}, ParseOutcome::kBadUsage, "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '1025'"},
+      {{"--jobs", "a"}, ParseOutcome::kBadUsage, "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: 'a'"},
+      {{"-j", "2x", "a"}, ParseOutcome::kBadUsage, "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '2x'"},
       {{"--quiet", "--verbose", "a"}, ParseOutcome::kBadUsage, "--quiet 和 --verbose 不能同时使用。"},
       {{"--verbose", "--quiet", "a"}, ParseOutcome::kBadUsage, "--quiet 和 --verbose 不能同时使用。"},
   };

@@ -60,8 +60,11 @@ class Terminal {
 bool Confirms(std::string answer) {
   while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r')) answer.pop_back();
   while (!answer.empty() && answer.front() == ' ') answer.erase(0, 1);
-  for (const char* yes : {"y", "Y", "yes", "Yes", "YES", "确定", "是"})
+  for (const char* yes : {"y", "Y", "yes", "Yes", "YES"})
     if (answer == yes) return true;
+  // Typed in the terminal's character set.
+  for (const char* yes : {"确定", "是"})
+    if (answer == Shown(yes, "y")) return true;
   return false;
 }
 

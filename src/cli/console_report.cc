@@ -48,6 +48,7 @@ const char* LeftText(LeftReason reason) {
   switch (reason) {
     case LeftReason::kExcluded: return Tr(msg::kLeftExcluded);
     case LeftReason::kVersionControl: return Tr(msg::kLeftVersionControl);
+    case LeftReason::kArchive: return Tr(msg::kLeftArchive);
     case LeftReason::kNotSelected: break;
   }
   return Tr(msg::kLeftNotSelected);
@@ -67,7 +68,7 @@ const char* SkipText(SkipReason reason) {
 }  // namespace
 
 ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progress)
-    : line_(line), out_(out), progress_(progress && line.verbosity != Verbosity::kQuiet) {}
+    : line_(line), out_(out), progress_(progress && line.verbosity != Verbosity::kQuiet), arrow_(Shown("→", "->")) {}
 
 void ConsoleReport::Line(const char* what, const std::string& path, const FileReport* sizes) {
   ClearProgress();
@@ -108,6 +109,7 @@ void ConsoleReport::Change(const char* what, const std::string& path, const File
 }
 
 void ConsoleReport::OnLeft(const std::string& path, LeftReason reason, bool /*is_folder*/) {
+  if (reason == LeftReason::kArchive) ++archives_left_out_;
   if (line_.verbosity == Verbosity::kVerbose) Line(LeftText(reason), path);
 }
 
@@ -184,7 +186,7 @@ void ConsoleReport::OnProgress(std::uint64_t files_found) {
   if (TakeResized() || columns_ == 0) columns_ = StderrColumns();
   char counts[64];
   std::snprintf(counts, sizeof counts, "%" PRIu64 "/%" PRIu64, done_, found_ > done_ ? found_ : done_);
-  const std::string sizes = Bytes(totals_.bytes_before) + " → " + Bytes(totals_.bytes_after);
+  const std::string sizes = Bytes(totals_.bytes_before) + " " + arrow_ + " " + Bytes(totals_.bytes_after);
   const std::string text = FitProgress(counts, sizes, QuoteName(folder_), columns_);
   std::fprintf(stderr, "\r\033[K%s", text.c_str());
   std::fflush(stderr);
@@ -223,9 +225,14 @@ void ConsoleReport::Finish(bool summary, bool interrupted) {
   const bool dry = line_.settings.clean.dry_run;
   if (dry) std::fprintf(out_, "%s\n", Tr(msg::kDryRunNote));
   using N = unsigned long long;
-  std::fprintf(out_, Tr(dry ? msg::kWouldChangeCounts : msg::kCleanedCounts), N{totals_.files_cleaned},
-               N{totals_.files_unchanged}, N{totals_.files_skipped}, N{totals_.archives_deleted});
-  if (!line_.output.empty()) std::fprintf(out_, Tr(msg::kCopiedCount), N{totals_.files_copied});
+  if (line_.output.empty()) {
+    std::fprintf(out_, Tr(dry ? msg::kWouldChangeCounts : msg::kCleanedCounts), N{totals_.files_cleaned},
+                 N{totals_.files_unchanged}, N{totals_.files_skipped}, N{totals_.archives_deleted});
+  } else {
+    std::fprintf(out_, Tr(msg::kCopyCleanedCounts), N{totals_.files_cleaned}, N{totals_.files_unchanged},
+                 N{totals_.files_skipped}, N{archives_left_out_});
+    std::fprintf(out_, Tr(msg::kCopiedCount), N{totals_.files_copied});
+  }
   std::fprintf(out_, Tr(msg::kByteTotals), N{totals_.bytes_before}, N{totals_.bytes_after});
   std::fprintf(out_, Tr(msg::kFailureCount), N{totals_.failures + totals_.folders_failed});
   std::fprintf(out_, Tr(msg::kTime), seconds);

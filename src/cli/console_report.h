@@ -54,8 +54,10 @@ class ConsoleReport : public WalkObserver {
   DiffOutput* diff_ = nullptr;
   bool progress_;
   bool progress_shown_ = false;
+  std::string arrow_;        // between the sizes before and after, in the character set shown
   std::size_t columns_ = 0;  // of the terminal; read again when it is resized
   WalkSummary totals_;
+  std::uint64_t archives_left_out_ = 0;  // of a copy
   std::uint64_t done_ = 0;
   std::uint64_t base_found_ = 0;  // files found by earlier paths of this command
   std::uint64_t found_ = 0;

@@ -1,11 +1,17 @@
 // Where --diff writes: standard output, or, when that is a terminal, a pager and in
-// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set).
+// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set). A
+// pager that cannot be started is told on stderr, and the diff comes without it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "cli/command_line.h"
+#include "rewrite/source_file.h"
 
 namespace gorvane::cli {
 
@@ -16,27 +22,45 @@ class DiffOutput {
   DiffOutput(const DiffOutput&) = delete;
   DiffOutput& operator=(const DiffOutput&) = delete;
 
-  // The changes that cleaning `path` would make. The file is read whole and cleaned
-  // once more into memory, so the diff holds one file's texts at a time. Throws the
-  // failure (CFileException) when it cannot be read.
+  // Before the files found under `top`, a PATH of the command: their names in the diff
+  // are taken from it (DiffName).
+  void BeginPath(const std::string& top) { top_ = top; }
+  // For the run's cleaning: makes each changed file's diff on the thread that cleans
+  // it, from the bytes it read, and keeps it for Changed. Refers to this output.
+  DescribeChange Describer();
+  // Writes the changes that cleaning `path` would make: the diff kept for it, or else
+  // the file cleaned once more to make one. Throws the failure (CFileException) when
+  // it cannot be read.
   void Changed(const std::string& path);
   // The removal of the whole file (a deleted archive).
   void Deleted(const std::string& path);
-  // Whoever read the diff has gone (the pager quit).
+  // Whoever read the diff has gone.
   bool closed() const { return closed_; }
+  // Whether the diff goes to a pager that the command started: one that the user quit
+  // ends the run as `git diff` ends, without a word and with success.
+  bool paged() const { return pager_; }
 
  private:
   void Write(const std::string& text);
+  bool TakeDescribed(const std::string& path, std::string* diff);
 
   const CommandLine& line_;
+  std::string top_;
+  std::mutex described_mu_;
+  std::unordered_map<std::string, std::string> described_;  // by path, until written
   std::FILE* out_ = stdout;
+  pid_t pager_pid_ = -1;
   bool pager_ = false;
   bool colour_ = false;
   bool closed_ = false;
 };
 
-// The name under which `path` appears in the diff's a/ and b/ headers: the path as it
-// was given, without a leading "./" or "/".
-std::string DiffName(const std::string& path);
+// The name under which `path`, found under the command's PATH `top`, appears behind
+// the diff's a/ and b/, so that `patch -p1` and `git apply` take it: for a relative
+// PATH inside the current folder, the path from there ("./src/../src/a.c" is
+// "src/a.c"); for any other PATH ("../proj", "/home/me/proj"), the path from the
+// folder that holds it ("proj/a.c"), since neither tool writes outside the folder it
+// runs in.
+std::string DiffName(const std::string& top, const std::string& path);
 
 }  // namespace gorvane::cli

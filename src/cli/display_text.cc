@@ -1,14 +1,44 @@
 #include "cli/display_text.h"
 
+#include <iconv.h>
+
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "cleaner/dbcs.h"
+
 namespace gorvane::cli {
 namespace {
 
-// One character of UTF-8: its length in bytes (0 for a byte that starts no valid
-// character) and its code point.
+enum class Charset { kUtf8, kDoubleByte, kSingleByte };
+
+struct Display {
+  Charset charset = Charset::kUtf8;
+  std::string codeset = "UTF-8";
+  const DbcsTable* double_byte = nullptr;
+  std::string ellipsis = "…";  // where a text is cut short
+};
+
+Display& Current() {
+  static Display display;
+  return display;
+}
+
+// The double-byte code page whose lead and trail bytes a character set shares.
+unsigned DoubleBytePage(const std::string& codeset) {
+  static const std::pair<const char*, unsigned> kPages[] = {
+      {"GBK", 936},   {"GB2312", 936}, {"GB18030", 936},    {"CP936", 936},     {"EUC-CN", 936},
+      {"BIG5", 950},  {"CP950", 950},  {"BIG5-HKSCS", 950}, {"SHIFT_JIS", 932}, {"SJIS", 932},
+      {"CP932", 932}, {"EUC-KR", 949}, {"CP949", 949},
+  };
+  for (const auto& [name, page] : kPages)
+    if (codeset == name) return page;
+  return 0;
+}
+
+// One character: its length in bytes (0 for a byte that starts no valid character)
+// and its code point (for a double-byte character, a stand-in that is wide and printable).
 struct Char {
   std::size_t size;
   char32_t code;
@@ -18,6 +48,15 @@ Char Decode(std::string_view s, std::size_t at) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[at + i]); };
   const unsigned char c = b(0);
   if (c < 0x80) return {1, c};
+  switch (Current().charset) {
+    case Charset::kUtf8: break;
+    case Charset::kSingleByte: return {1, c};
+    case Charset::kDoubleByte: {
+      const DbcsTable& table = *Current().double_byte;
+      if (table.lead[c] && at + 1 < s.size() && table.trail[b(1)]) return {2, 0x4E00};
+      return {0, 0};
+    }
+  }
   std::size_t n;
   char32_t code, min;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -80,6 +119,34 @@ std::string Escaped(unsigned char c) {
 }
 
 }  // namespace
+
+std::string ShowIn(const std::string& codeset) {
+  Display display;
+  if (codeset != "UTF-8" && codeset != "ANSI_X3.4-1968" && !codeset.empty()) {
+    display.codeset = codeset;
+    const unsigned page = DoubleBytePage(codeset);
+    display.double_byte = page ? DbcsTableFor(page) : nullptr;
+    display.charset = display.double_byte ? Charset::kDoubleByte : Charset::kSingleByte;
+  }
+  Current() = display;
+  Current().ellipsis = Shown("…", "...");
+  return Current().codeset;
+}
+
+std::string Shown(std::string_view utf8, std::string_view fallback) {
+  if (Current().charset == Charset::kUtf8) return std::string(utf8);
+  const iconv_t convert = iconv_open(Current().codeset.c_str(), "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return std::string(fallback);
+  std::string in(utf8), out(4 * utf8.size() + 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  std::size_t from_left = in.size(), to_left = out.size();
+  const bool whole = iconv(convert, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1);
+  iconv_close(convert);
+  if (!whole) return std::string(fallback);
+  out.resize(out.size() - to_left);
+  return out;
+}
 
 std::string QuoteName(std::string_view name) {
   if (!NeedsQuoting(name)) return std::string(name);
@@ -147,8 +214,10 @@ std::size_t Columns(std::string_view text) {
 
 std::string FitMiddle(std::string_view text, std::size_t columns) {
   if (Columns(text) <= columns) return std::string(text);
-  if (columns == 0) return {};
-  const std::size_t room = columns - 1;  // for "…"
+  const std::string& ellipsis = Current().ellipsis;
+  const std::size_t ellipsis_columns = Columns(ellipsis);
+  if (columns < ellipsis_columns) return {};
+  const std::size_t room = columns - ellipsis_columns;
   const std::size_t head_room = room / 3;
   // Characters with their columns, to cut only between them.
   struct Piece {
@@ -167,7 +236,7 @@ std::string FitMiddle(std::string_view text, std::size_t columns) {
   while (tail > head && used + pieces[tail - 1].width <= room) used += pieces[--tail].width;
   const std::size_t head_end = head == 0 ? 0 : pieces[head - 1].at + pieces[head - 1].size;
   const std::size_t tail_at = tail == pieces.size() ? text.size() : pieces[tail].at;
-  return std::string(text.substr(0, head_end)) + "…" + std::string(text.substr(tail_at));
+  return std::string(text.substr(0, head_end)) + ellipsis + std::string(text.substr(tail_at));
 }
 
 }  // namespace gorvane::cli

@@ -1,6 +1,6 @@
 // Names and texts as a terminal shows them: escaped where raw bytes would steer the
 // terminal or could not be shown, and measured in columns (a Chinese character
-// takes two). Output is UTF-8.
+// takes two). Output is in the locale's character set: UTF-8 unless ShowIn says else.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,15 @@
 #include <string_view>
 
 namespace gorvane::cli {
+
+// Shows texts in the character set that the locale's LC_CTYPE names (nl_langinfo's
+// CODESET: "UTF-8", "GBK", "BIG5", "ISO-8859-1", …) from now on. An unknown or ASCII
+// set keeps UTF-8. Answers the set kept. Call before any thread starts.
+std::string ShowIn(const std::string& codeset);
+
+// A text of the program's own (UTF-8) in the character set shown: `fallback` where
+// that set lacks a character of it.
+std::string Shown(std::string_view utf8, std::string_view fallback);
 
 // A name as it is when it is printable UTF-8. Otherwise quoted the way GNU ls
 // quotes for the shell: printable runs in '…', every other byte as $'\ooo' (or $'\n'

@@ -1,6 +1,9 @@
 #include "cli/failure_texts.h"
 
+#include <cerrno>
+
 #include "cli/language.h"
+#include "cli/messages.h"
 #include "errors/string_table.h"
 
 namespace gorvane::cli {
@@ -37,6 +40,15 @@ constexpr FailureText kFailureTexts[] = {
     {61870, {N_("Tried to read past the end of %1.")}},
 };
 
+// The command runs on POSIX systems, whose codes say more than some causes do.
+bool CloserFileFailure(int /*cause*/, long os_error, std::string* pattern) {
+  switch (os_error) {
+    case ENAMETOOLONG: *pattern = Tr(msg::kPathTooLong); return true;
+    case EISDIR: *pattern = Tr(msg::kIsFolder); return true;
+    default: return false;
+  }
+}
+
 bool TranslatedProductString(unsigned id, std::string* text) {
   for (const FailureText& f : kFailureTexts) {
     if (f.id == id) {
@@ -49,6 +61,6 @@ bool TranslatedProductString(unsigned id, std::string* text) {
 
 }  // namespace
 
-void UseTranslatedFailureTexts() { SetTextSource({TranslatedProductString, nullptr}); }
+void UseTranslatedFailureTexts() { SetTextSource({TranslatedProductString, nullptr, CloserFileFailure}); }
 
 }  // namespace gorvane::cli

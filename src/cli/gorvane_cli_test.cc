@@ -1,6 +1,7 @@
 // Drives the built gorvane binary as a user's shell would.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -68,8 +69,11 @@ class CommandTest : public gorvane::testing::ScratchFolder {
 
 TEST_F(CommandTest, ExitCodesAndStreams) {
   Write(dir_ / "tree" / "a.c", kSource);
+  Write(dir_ / "tree" / "old.bak", kSource);
   Write(dir_ / "notes.txt", kSource);
   const std::string tree = (dir_ / "tree").string(), missing = (dir_ / "nothing.c").string();
+  const std::string too_long = (dir_ / std::string(300, 'x')).string() + ".c";
+  const std::string copy = "--delete-archives --verbose --output " + (dir_ / "copy").string();
   struct Row {
     std::string args;
     int exit_code;
@@ -81,12 +85,17 @@ TEST_F(CommandTest, ExitCodesAndStreams) {
       {"--version", 0, "gorvane 1.", ""},
       {"", 2, "", "用法错误: 没有给出要处理的路径。"},
       {"--bogus " + tree, 2, "", "无法识别的参数: --bogus"},
-      {"-j 0 " + tree, 2, "", "选项的值不正确: --jobs"},
+      {"-j 0 " + tree, 2, "", "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '0'"},
+      {"--jobs " + tree, 2, "", "--jobs 的值是同时处理的文件数, 从 1 到 1024; 给出的是: '" + tree + "'"},
       {"--jobs", 2, "", "选项缺少值: --jobs"},
       {"--quiet --verbose " + tree, 2, "", "--quiet 和 --verbose 不能同时使用。"},
       {"''", 2, "", "用法错误: 路径不能为空。"},
       {"--codepage 963 " + tree, 2, "", "可用的代码页: 874, 932, 936"},
       {missing, 1, "失败: 1 个", std::string("没有找到 ").append(missing).append("。")},
+      {too_long, 1, "失败: 1 个", too_long + " 的路径太长, 系统无法处理。"},
+      // A copy leaves archives out rather than deleting them, and says so.
+      {copy + "1 " + tree, 0, "未复制 (归档文件)  " + tree + "/old.bak\n", ""},
+      {copy + "2 " + tree, 0, "已清理 1 个文件, 未改变 0 个, 跳过 0 个, 未复制 1 个归档文件\n", ""},
       // Without a terminal nobody is asked, and no progress is drawn.
       {tree, 0, "已清理 1 个文件", ""},
       {"--quiet " + tree, 0, "", ""},
@@ -127,13 +136,16 @@ TEST_F(CommandTest, FilterFailures) {
   struct Row {
     std::string shell;  // run with sh -c
     int exit_code;
-    std::string err;  // a text stderr holds; "" for none
+    std::string err;   // a text stderr holds; "" for none
+    bool all = false;  // stderr holds nothing else
   };
   const Row rows[] = {
       {bin + " - < " + src + " > /dev/full", 1, "访问 标准输出 时磁盘已满。"},
-      {bin + " - < " + dir_.string() + " > /dev/null", 1, "标准输入"},
-      // A reader that has gone ends the filter quietly, as it ends cat.
-      {"(" + bin + " - < /dev/zero; echo $? >&2) | head -c 1 >/dev/null", 0, "141"},
+      {bin + " - < " + dir_.string() + " > /dev/null", 1, "标准输入 是文件夹, 不是文件。"},
+      // A reader that has gone ends the filter quietly, as it ends cat, whatever the
+      // filter was doing when it learnt so: writing, or waiting for its input.
+      {"(" + bin + " - < /dev/zero; echo $? >&2) | head -c 1 >/dev/null", 0, "141\n", true},
+      {"sleep 3 | " + bin + " - & sleep 0.5; kill -PIPE $!; wait $!; echo $? >&2", 0, "141\n", true},
       {bin + " - < " + src + " > /dev/null", 0, ""},
   };
   for (const Row& row : rows) {
@@ -141,8 +153,8 @@ TEST_F(CommandTest, FilterFailures) {
     const int status = std::system(command.c_str());
     const std::string err = Slurp(PathOf(".err"));
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, row.exit_code) << row.shell << "\n" << err;
-    if (row.err.empty()) {
-      EXPECT_EQ(err, "") << row.shell;
+    if (row.err.empty() || row.all) {
+      EXPECT_EQ(err, row.err) << row.shell;
     } else {
       EXPECT_NE(err.find(row.err), std::string::npos) << row.shell << "\n" << err;
     }
@@ -284,16 +296,34 @@ TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
   }
   EXPECT_EQ(Read(dir_ / "t" / "a.c"), kSource);
 
-  // A pager quit before the end (here one that reads nothing, behind more than a pipe
-  // holds) ends the run as a closed pipe does, without a word.
+  // A pager quit before the end (`q` in less, or one that reads nothing, behind more
+  // than a pipe holds) ends the run as `git diff` ends: without a word, and 0. A pager
+  // that cannot be started is named, and the diff comes without it.
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "int i; // " + std::to_string(i) + "\n";
   Write(dir_ / "t" / "b.c", many);
-  setenv("PAGER", "true", 1);
-  const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
-  unsetenv("PAGER");
-  EXPECT_EQ(run.exit_code, 128 + SIGPIPE);
-  EXPECT_EQ(run.screen.find("已中断"), std::string::npos) << run.screen;
+  struct Quit {
+    const char* pager;
+    const char* wait_for;
+    const char* typed;
+    const char* told;  // on the terminal; nullptr: nothing but the diff
+  };
+  const Quit quits[] = {
+      {"less", "int i; // 3", "q", nullptr},
+      {"true", "", "", nullptr},
+      {"/no/such", "", "", "不用分页程序显示差异: 没有找到 /no/such。"},
+  };
+  for (const Quit& quit : quits) {
+    setenv("PAGER", quit.pager, 1);
+    const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, quit.wait_for, quit.typed);
+    unsetenv("PAGER");
+    EXPECT_EQ(run.exit_code, 0) << quit.pager << run.screen.substr(0, 2000);
+    EXPECT_EQ(run.screen.find("已中断"), std::string::npos) << quit.pager;
+    if (quit.told) {
+      EXPECT_NE(run.screen.find(quit.told), std::string::npos) << run.screen.substr(0, 2000);
+      EXPECT_NE(run.screen.find("\033[31m-int i; // 19999"), std::string::npos) << quit.pager;
+    }
+  }
   EXPECT_EQ(Read(dir_ / "t" / "b.c"), many);
 }
 
@@ -534,7 +564,7 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
     EXPECT_EQ(o.exit_code, 1) << mode;
     EXPECT_NE(o.out.find("跳过 (符号链接)  " + (t / "out").string() + "\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("跳过 (不是普通文件)  " + (t / "pipe.c").string() + "\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.err.find(" 包含错误的路径。"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(" 的路径太长, 系统无法处理。"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(first.string()), std::string::npos);
     EXPECT_NE(o.out.find("失败: 1 个"), std::string::npos) << o.out;
   }
@@ -583,24 +613,29 @@ TEST_F(CommandTest, ChoosingTheFiles) {
   }
 }
 
-// --check changes nothing, names each file that would change or go, and says by its
-// exit code whether there is any, so that CI can fail on it.
-TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChange) {
+// --check changes nothing, names each file that would change or go, and answers as
+// diff and cmp do: 0 nothing would change, 1 something would, 2 something failed.
+TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChangeAndTwoWhenSomethingFailed) {
   const fs::path t = dir_ / "t";
   struct Row {
     std::map<std::string, std::string> files;
     std::string args;
     int exit_code;
     std::vector<std::string> listed;
+    std::string err;  // a text stderr holds; "" for none
   };
-  const std::string clean = Cleaned(kSource);
+  const std::string clean = Cleaned(kSource), missing = (t / "gone.c").string();
   const Row rows[] = {
-      {{{"a.c", clean}, {"b.bak", "x"}}, "", 0, {}},
-      {{{"a.c", kSource}, {"s/b.c", clean}}, "", 1, {"a.c"}},
-      {{{"a.c", clean}, {"b.bak", "x"}}, "--delete-archives", 1, {"b.bak"}},
-      {{{"a.c", kSource}}, "--quiet", 1, {}},
-      {{{"a.cc", kSource}}, "", 0, {}},
-      {{{"a.cc", kSource}}, "--ext cc", 1, {"a.cc"}},
+      {{{"a.c", clean}, {"b.bak", "x"}}, "", 0, {}, ""},
+      {{{"a.c", kSource}, {"s/b.c", clean}}, "", 1, {"a.c"}, ""},
+      {{{"a.c", clean}, {"b.bak", "x"}}, "--delete-archives", 1, {"b.bak"}, ""},
+      {{{"a.c", kSource}}, "--quiet", 1, {}, ""},
+      {{{"a.cc", kSource}}, "", 0, {}, ""},
+      {{{"a.cc", kSource}}, "--ext cc", 1, {"a.cc"}, ""},
+      // A broken checkout is not a dirty one, whatever else would change.
+      {{{"a.c", clean}}, missing, 2, {}, "没有找到 " + missing},
+      {{{"a.c", kSource}}, "--keep-going " + missing, 2, {"a.c"}, "没有找到 " + missing},
+      {{{"a.c", kSource}}, "--bogus", 2, {}, "无法识别的参数: --bogus"},
   };
   for (const Row& row : rows) {
     fs::remove_all(t);
@@ -610,7 +645,11 @@ TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChange) {
     std::string listing;
     for (const std::string& name : row.listed) listing += (t / name).string() + "\n";
     EXPECT_EQ(o.out, listing) << row.args;
-    EXPECT_EQ(o.err, "") << row.args;
+    if (row.err.empty()) {
+      EXPECT_EQ(o.err, "") << row.args;
+    } else {
+      EXPECT_NE(o.err.find(row.err), std::string::npos) << row.args << "\n" << o.err;
+    }
     for (const auto& [name, text] : row.files) EXPECT_EQ(Read(t / name), text) << name;
   }
 }
@@ -686,7 +725,9 @@ std::map<std::string, std::string> TreeBytes(const fs::path& top) {
 
 // The diff, applied by GNU patch or by git to a copy of the tree, gives exactly what
 // the in-place run gives: line ends, double-byte text, last lines without an end,
-// files cleaned down to nothing and deleted archives included.
+// files cleaned down to nothing, deleted archives and names that need quoting
+// included, whether the tree was named from the folder that holds it, from beside it
+// or by its full path.
 TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
   std::string big;  // more changed lines than the shortest-edit search takes on
   for (int i = 0; i < 3000; ++i) big += "int v" + std::to_string(i) + "; // " + std::to_string(i) + "\n";
@@ -704,15 +745,37 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
       {"old.bak", "backup\r\n"},
       {"empty.bak", ""},
       {"a.rar", std::string("Rar!\x1a\x07\0\xcf\x90s\r\n\0\xff", 14)},
+      {"with space.c", "int s; // s\n"},
+      {"tab\tx.c", "int t; // t\n"},
+      {"nl\nx.c", "int n; // n\n"},
+      {"q\"x.c", "int q; // q\n"},
+      {"back\\x.c", "int b; // b\n"},
+      {"中文 目录/注释.c", "int z; // 中文\n"},
+      {"gone space.bak", "x\n"},
   };
-  for (const char* options :
-       {"--delete-archives", "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc"}) {
+  const std::string all = "--block-comments --blank-lines --extra-spaces --delete-archives --headers --ext cc";
+  struct Run {
+    const char* options;
+    std::string from;  // the folder the command runs in, below the scratch folder
+    std::string path;  // the tree as named there
+  };
+  const Run runs[] = {
+      {"--delete-archives", ".", "src"},
+      {all.c_str(), ".", "./src/"},
+      {"--delete-archives", "w", "../src"},
+      {"--delete-archives", "w", (dir_ / "src").string()},
+  };
+  for (const Run& run : runs) {
+    const char* options = run.options;
     fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::create_directories(dir_ / "w");
     for (const auto& [name, text] : tree) Write(dir_ / "src" / name, text);
     const std::string in_dir = "cd '" + dir_.string() + "' && ";
     ASSERT_EQ(std::system((in_dir + "cp -a src p && cp -a src g").c_str()), 0);
-    ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " --diff " + options + " src >d.patch 2>d.err").c_str()), 0);
+    ASSERT_EQ(std::system((in_dir + "cd " + run.from + " && " + GORVANE_BIN + " --diff " + options + " '" + run.path +
+                           "' >'" + PathOf("d.patch") + "' 2>'" + PathOf("d.err") + "'")
+                              .c_str()),
+              0);
     EXPECT_EQ(Read(dir_ / "d.err"), "") << options;
     EXPECT_EQ(TreeBytes(dir_ / "src"), tree) << "--diff changed the tree";
     EXPECT_EQ(Read(dir_ / "d.patch").find("wide.c"), std::string::npos);
@@ -726,8 +789,8 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
     ASSERT_EQ(std::system((in_dir + GORVANE_BIN + " -y --quiet " + options + " src").c_str()), 0);
     const auto in_place = TreeBytes(dir_ / "src");
     EXPECT_NE(in_place, tree);
-    EXPECT_EQ(TreeBytes(dir_ / "pa" / "src"), in_place) << options;
-    EXPECT_EQ(TreeBytes(dir_ / "ga" / "src"), in_place) << options;
+    EXPECT_EQ(TreeBytes(dir_ / "pa" / "src"), in_place) << options << " " << run.path;
+    EXPECT_EQ(TreeBytes(dir_ / "ga" / "src"), in_place) << options << " " << run.path;
   }
 }
 
@@ -1139,4 +1202,45 @@ TEST_F(CommandTest, SpeaksTheLocalesLanguage) {
     EXPECT_EQ(Slurp(PathOf(".err")), row.words.err) << row.environment;
     EXPECT_EQ(Read(dir_ / "t" / "a.c"), Cleaned(kSource)) << row.environment;
   }
+}
+
+// Under a locale of another character set (GBK, still common on Chinese servers), the
+// texts come in that set, and names that are valid in it as they are. The locale is
+// made here, so that the test needs nothing that only root could add.
+TEST_F(CommandTest, ShowsTheLocalesCharacterSet) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directories(locales);
+  ASSERT_EQ(std::system(("localedef -i zh_CN -f GBK '" + (locales / "zh_CN.GBK").string() + "' 2>/dev/null").c_str()),
+            0)
+      << "localedef (from the locales package) could not make zh_CN.GBK";
+  const std::string gbk_name = "\xD7\xA2\xCA\xCD.c";  // 注释.c
+  fs::remove_all(dir_ / "t");
+  Write(dir_ / "t" / gbk_name, kSource);
+  Write(dir_ / "t" / "\xFF.c", kSource);  // no GBK character begins with 0xFF
+  const std::string t = (dir_ / "t").string(), missing = (dir_ / "gone.c").string();
+  const std::string command = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LOCPATH='" + locales.string() +
+                              "' LANG=zh_CN.GBK " + GORVANE_BIN + " --dry-run --keep-going " + t + " " + missing +
+                              " >" + PathOf(".out") + " 2>" + PathOf(".err");
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  const auto from_gbk = [](const std::string& gbk) {
+    const iconv_t convert = iconv_open("UTF-8", "GBK");
+    std::string in = gbk, out(4 * gbk.size() + 4, '\0');
+    char *from = in.data(), *to = out.data();
+    std::size_t from_left = in.size(), to_left = out.size();
+    const bool whole = iconv(convert, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1);
+    iconv_close(convert);
+    out.resize(out.size() - to_left);
+    return whole ? out : "not GBK: " + gbk;
+  };
+  std::string out = Slurp(PathOf(".out"));
+  out.erase(out.rfind('\n', out.size() - 2) + 1);  // the time taken varies
+  std::vector<std::string> lines = {"将改变  " + t + "/注释.c  (34 → 28 字节)\n",
+                                    "将改变  '" + t + "/'$'\\377''.c'  (34 → 28 字节)\n"};
+  const std::string listed = from_gbk(out);
+  for (const std::string& line : lines) EXPECT_NE(listed.find(line), std::string::npos) << listed;
+  EXPECT_NE(listed.find("将改变 2 个文件, 未改变 0 个, 跳过 0 个, 将删除 0 个归档文件\n字节: 68 → 56\n失败: 1 个\n"),
+            std::string::npos)
+      << listed;
+  EXPECT_EQ(from_gbk(Slurp(PathOf(".err"))), "失败:\n  没有找到 " + missing + "。\n");
 }

@@ -1,10 +1,12 @@
 #include "cli/language.h"
 
+#include <langinfo.h>
 #include <libintl.h>
 
 #include <clocale>
 #include <filesystem>
 
+#include "cli/display_text.h"
 #include "cli/failure_texts.h"
 
 namespace gorvane::cli {
@@ -23,8 +25,14 @@ void UseUserLanguage(const std::string& catalogue_dir) {
   std::setlocale(LC_MESSAGES, "");
   // Without a folder of its own, gettext looks where the system keeps catalogues.
   if (!catalogue_dir.empty()) bindtextdomain(kDomain, catalogue_dir.c_str());
-  // The command writes UTF-8 whatever LC_CTYPE says, as it writes the names it shows.
-  bind_textdomain_codeset(kDomain, "UTF-8");
+  // Texts and names are shown in the character set of the user's LC_CTYPE (GBK under
+  // zh_CN.GBK), which is only looked at, for the reason above. The C locale's ASCII,
+  // or a locale the system lacks, keeps UTF-8. (newlocale would serve as well, but
+  // leaks its search path when LOCPATH is set.)
+  const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+  const std::string codeset = std::setlocale(LC_CTYPE, "") ? nl_langinfo(CODESET) : "";
+  std::setlocale(LC_CTYPE, ctype.c_str());
+  bind_textdomain_codeset(kDomain, ShowIn(codeset).c_str());
   UseTranslatedFailureTexts();
 }
 

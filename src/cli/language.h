@@ -14,7 +14,8 @@ struct Msgid {
   const char* english;
 };
 
-// The text in the user's language (UTF-8), stored for the life of the process.
+// The text in the user's language and character set (display_text.h), stored for the
+// life of the process.
 const char* Tr(Msgid text);
 
 // Takes the language from the environment as gettext reads it (LANGUAGE, LC_ALL,

@@ -19,7 +19,8 @@ inline constexpr Msgid kUsageTail{
     N_("\n"
        "There is no undo: no file is backed up. Before it walks a folder, gorvane asks on the terminal "
        "when standard input is one (default: no).\n"
-       "Exit status: 0 success; 1 a file failed (or --check found a file that would change); 2 bad usage; "
+       "Exit status: 0 success; 1 a file failed (with --check: a file would change); 2 bad usage (with --check: "
+       "also a file failed); "
        "130 stopped by Ctrl-C; 128+N stopped by signal N.\n")};
 
 inline constexpr Msgid kBadUsage{N_("Bad usage: ")};
@@ -27,6 +28,7 @@ inline constexpr Msgid kSeeHelp{N_("See gorvane --help.")};
 inline constexpr Msgid kNoPath{N_("No path given.")};
 inline constexpr Msgid kUnknownArg{N_("Unknown argument: ")};
 inline constexpr Msgid kBadValue{N_("Bad value for option: ")};
+inline constexpr Msgid kBadJobs{N_("--jobs takes the number of files to clean at once, from 1 to 1024; given: ")};
 inline constexpr Msgid kNeedsValue{N_("Option needs a value: ")};
 inline constexpr Msgid kGivenTwice{N_("Option given more than once: ")};
 inline constexpr Msgid kQuietVerbose{N_("--quiet and --verbose cannot be used together.")};
@@ -86,6 +88,7 @@ inline constexpr Msgid kSkippedNotRegular{N_("skipped (not a regular file)")};
 inline constexpr Msgid kLeftExcluded{N_("skipped (--exclude)")};
 inline constexpr Msgid kLeftVersionControl{N_("skipped (version-control folder)")};
 inline constexpr Msgid kLeftNotSelected{N_("skipped (suffix not chosen)")};
+inline constexpr Msgid kLeftArchive{N_("left out (archive)")};
 inline constexpr Msgid kWouldDelete{N_("would delete")};
 inline constexpr Msgid kDeleted{N_("deleted")};
 inline constexpr Msgid kCopied{N_("copied")};
@@ -101,6 +104,9 @@ inline constexpr Msgid kCleanedCounts{
     N_("Files cleaned: %llu; unchanged: %llu; skipped: %llu; archives deleted: %llu\n")};
 inline constexpr Msgid kWouldChangeCounts{
     N_("Files that would change: %llu; unchanged: %llu; skipped: %llu; archives that would be deleted: %llu\n")};
+// The summary of a copy, which leaves the archives out rather than deleting them.
+inline constexpr Msgid kCopyCleanedCounts{
+    N_("Files cleaned: %llu; unchanged: %llu; skipped: %llu; archives left out: %llu\n")};
 inline constexpr Msgid kByteTotals{N_("Bytes: %llu → %llu\n")};
 inline constexpr Msgid kFailureCount{N_("Failures: %llu\n")};
 inline constexpr Msgid kTime{N_("Time: %.2f s\n")};
@@ -121,6 +127,13 @@ inline constexpr Msgid kLateZeroByte{
 inline constexpr Msgid kLateNotUtf8{
     N_("Standard input is UTF-8 in its first 1 MB but not after it; the text written out is incomplete. "
        "Save it to a file and clean that.")};
+
+// File failures that the system tells more closely than their cause does.
+inline constexpr Msgid kPathTooLong{N_("%1 is too long a path for the system.")};
+inline constexpr Msgid kIsFolder{N_("%1 is a folder, not a file.")};
+
+// Before the failure that kept the pager from starting.
+inline constexpr Msgid kNoPager{N_("The diff is shown without a pager: ")};
 
 inline constexpr Msgid kProgress{N_("Cleaning…")};
 inline constexpr Msgid kDryRunNote{N_("(dry run: no file was changed)")};

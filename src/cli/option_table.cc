@@ -7,6 +7,7 @@
 
 #include "cleaner/dbcs.h"
 #include "cleaner/kept_comments.h"
+#include "cli/display_text.h"
 #include "cli/messages.h"
 
 namespace gorvane::cli {
@@ -183,8 +184,8 @@ constexpr OptionSpec kOptions[] = {
        l.settings.clean.dry_run = true;
        return true;
      }},
-    {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1",
-     N_("change nothing; list the files that would change or be deleted, and exit 1 if any"),
+    {"check", 0, nullptr, "不改动任何文件, 列出将会改变或删除的文件; 有则退出码为 1, 有文件失败则为 2",
+     N_("change nothing; list the files that would change or be deleted; exit 1 if any, 2 if a file failed"),
      [](L& l, S, E) {
        l.check = l.settings.clean.dry_run = true;
        return true;
@@ -199,7 +200,7 @@ constexpr OptionSpec kOptions[] = {
      N_("clean N files at once (default: the number of cores)"),
      [](L& l, S v, E e) {
        if (Number(v, 1, 1024, &l.settings.jobs)) return true;
-       *e = std::string(Tr(msg::kBadValue)) + "--jobs";
+       *e = std::string(Tr(msg::kBadJobs)) + "'" + EscapeText(v) + "'";
        return false;
      }},
     {"keep-going", 0, nullptr, "遇到失败不停止, 最后列出所有失败",

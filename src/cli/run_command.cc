@@ -55,7 +55,9 @@ bool FilterStdin(const CommandLine& line, ConsoleReport& report, bool* output_cl
   settings.stop = line.settings.stop;
   switch (FilterStream(STDIN_FILENO, STDOUT_FILENO, settings)) {
     case FilterEnd::kDone: return true;
-    case FilterEnd::kStopped: return false;
+    // SIGPIPE says that standard output's reader has gone, though the filter may learn
+    // it while it waits for input rather than from a write.
+    case FilterEnd::kStopped: *output_closed = StopSignal() == SIGPIPE; return false;
     case FilterEnd::kOutputClosed:
       *output_closed = true;  // as a pipe's writer ends when its reader has gone: quietly
       return false;
@@ -133,10 +135,12 @@ int RunCommand(int argc, char** argv) {
   if (line.diff) {
     diff.emplace(line);
     report.WriteDiffsTo(&*diff);
+    line.settings.clean.describe = diff->Describer();
   }
   bool output_closed = false;
   for (const std::string& path : line.paths) {
     if (StopSignal() != 0) break;
+    if (diff) diff->BeginPath(path);
     try {
       if (!RunPath(line, path, report, &output_closed)) break;
     } catch (const CUserException&) {
@@ -150,8 +154,10 @@ int RunCommand(int argc, char** argv) {
       report.OnFailure(path, text);
     }
   }
-  // Whoever read the diff went away (a pager that was quit): as a pipe's writer, quietly.
+  // Whoever read the diff went away: as a pipe's writer, quietly.
   if (diff && (diff->closed() || StopSignal() == SIGPIPE)) output_closed = true;
+  // A pager that the user quit is a reader done reading, as for `git diff`.
+  const bool pager_quit = output_closed && diff && diff->paged();
   diff.reset();
   if (filters_stdin && !output_closed && StopSignal() == 0 && !report.failed()) CloseStdout(report);
   // A pure filter has nothing to sum up.
@@ -160,10 +166,13 @@ int RunCommand(int argc, char** argv) {
   const bool stopped = StopSignal() != 0 || output_closed;
   // A reader of the diff that went away (a pager that was quit) ends it as quietly.
   report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));
-  if (output_closed) return kExitSignalBase + SIGPIPE;
+  if (output_closed && !pager_quit) return kExitSignalBase + SIGPIPE;
+  if (output_closed) return report.failed() ? kExitFailed : kExitOk;
   if (stopped) return stopped_code();
-  if (report.failed()) return kExitFailed;
-  return line.check && report.changes() ? kExitFailed : kExitOk;
+  // --check answers as diff and cmp do: 1 says only that something would change, so
+  // that a script can tell a tree to clean from one that could not be read.
+  if (report.failed()) return line.check ? kExitTrouble : kExitFailed;
+  return line.check && report.changes() ? kExitWouldChange : kExitOk;
 }
 
 }  // namespace gorvane::cli

@@ -16,7 +16,7 @@ void Speak(const char* locale) {
   setenv("LC_ALL", locale, 1);
   unsetenv("LANGUAGE");
   // Another source in between, so that the texts kept for a failure without memory load again.
-  SetTextSource({[](unsigned, std::string*) { return false; }, nullptr});
+  SetTextSource({[](unsigned, std::string*) { return false; }, nullptr, nullptr});
   UseUserLanguage(GORVANE_BUILD_CATALOGUE_DIR);
 }
 

@@ -1,6 +1,7 @@
 #include "cli/unified_diff.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace gorvane::cli {
@@ -36,7 +37,10 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
   // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
   // all that walking back reads.
   // All rounds in one vector: round d (2d + 3 entries) starts at d² + 2d, the sum of the sizes before it.
-  std::vector<std::ptrdiff_t> trace;
+  // It grows to megabytes for a file whose every line changes: kept from one file to the
+  // next, it is neither copied as it grows nor faulted in afresh each time.
+  static thread_local std::vector<std::ptrdiff_t> trace;
+  trace.clear();
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
     trace.insert(trace.end(), v.begin() + off - d - 1, v.begin() + off + d + 2);
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
@@ -68,6 +72,50 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
   return false;
 }
 
+// The positions of the lines of `a` that occur in `b` too: only those can be kept.
+std::vector<std::size_t> Shared(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const std::unordered_set<std::string_view> in_b(b.begin(), b.end());
+  std::vector<std::size_t> shared;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (in_b.contains(a[i])) shared.push_back(i);
+  return shared;
+}
+
+// The shortest script from a to b. A line found on one side only is removed or added
+// whatever the script, so the search runs over the lines both sides hold; cleaning
+// changes most lines it touches into lines found nowhere else, which leaves the search
+// little or nothing to do.
+std::vector<Op> MiddleScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const std::vector<std::size_t> keep_a = Shared(a, b), keep_b = Shared(b, a);
+  std::vector<std::string_view> sa, sb;
+  for (std::size_t i : keep_a) sa.push_back(a[i]);
+  for (std::size_t i : keep_b) sb.push_back(b[i]);
+  std::vector<Op> shared;
+  if (!Myers(sa, sb, &shared)) {
+    shared.assign(sa.size(), Op::kRemove);
+    shared.insert(shared.end(), sb.size(), Op::kAdd);
+  }
+  // The lines of one side only go in before the shared line that follows them.
+  std::vector<Op> ops;
+  std::size_t i = 0, j = 0, x = 0, y = 0;
+  const auto remove_to = [&](std::size_t end) {
+    for (; i < end; ++i) ops.push_back(Op::kRemove);
+  };
+  const auto add_to = [&](std::size_t end) {
+    for (; j < end; ++j) ops.push_back(Op::kAdd);
+  };
+  for (const Op op : shared) {
+    if (op != Op::kAdd) remove_to(keep_a[x]);
+    if (op != Op::kRemove) add_to(keep_b[y]);
+    ops.push_back(op);
+    if (op != Op::kAdd) ++i, ++x;
+    if (op != Op::kRemove) ++j, ++y;
+  }
+  remove_to(a.size());
+  add_to(b.size());
+  return ops;
+}
+
 // The script for the whole texts: common head and tail kept, the middle searched.
 std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   std::size_t head = 0;
@@ -75,11 +123,7 @@ std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::ve
   std::size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
   const std::vector<std::string_view> ma(a.begin() + head, a.end() - tail), mb(b.begin() + head, b.end() - tail);
-  std::vector<Op> middle;
-  if (!Myers(ma, mb, &middle)) {
-    middle.assign(ma.size(), Op::kRemove);
-    middle.insert(middle.end(), mb.size(), Op::kAdd);
-  }
+  const std::vector<Op> middle = MiddleScript(ma, mb);
   std::vector<Op> ops(head, Op::kSame);
   ops.insert(ops.end(), middle.begin(), middle.end());
   ops.insert(ops.end(), tail, Op::kSame);
@@ -96,11 +140,45 @@ std::string Range(std::size_t start, std::size_t count) {
   return text;
 }
 
+// A name as git writes it in a diff's headers: in double quotes, with C escapes, when
+// it holds a control byte, '"', '\\' or any byte from 0x80 on (git's default
+// core.quotePath), so that no name can end a header line early or break it up.
+std::string QuotedName(std::string_view name) {
+  const auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; };
+  if (std::all_of(name.begin(), name.end(), plain)) return std::string(name);
+  std::string out = "\"";
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (plain(c)) {
+      out += ch;
+      continue;
+    }
+    out += '\\';
+    switch (c) {
+      case '\a': out += 'a'; break;
+      case '\b': out += 'b'; break;
+      case '\t': out += 't'; break;
+      case '\n': out += 'n'; break;
+      case '\v': out += 'v'; break;
+      case '\f': out += 'f'; break;
+      case '\r': out += 'r'; break;
+      case '"':
+      case '\\': out += ch; break;
+      default:
+        out += static_cast<char>('0' + (c >> 6));
+        out += static_cast<char>('0' + ((c >> 3) & 7));
+        out += static_cast<char>('0' + (c & 7));
+    }
+  }
+  return out + '"';
+}
+
 class Writer {
  public:
   explicit Writer(const DiffStyle& style) : style_(style) {}
 
-  void Meta(const std::string& line) { Coloured("\033[1m", line); }
+  // `tail` follows the colour's end, as git writes it.
+  void Meta(const std::string& line, std::string_view tail = {}) { Coloured("\033[1m", line, tail); }
   void HunkHead(const std::string& line) { Coloured("\033[36m", line); }
   void Line(Op op, std::string_view line) {
     const bool ends = !line.empty() && line.back() == '\n';
@@ -112,15 +190,16 @@ class Writer {
   std::string Take() { return std::move(out_); }
 
  private:
-  void Coloured(const char* colour, std::string_view line) {
+  void Coloured(const char* colour, std::string_view line, std::string_view tail = {}) {
     if (style_.colour && colour) {
       out_ += colour;
       out_.append(line);
-      out_ += "\033[m\n";
+      out_ += "\033[m";
     } else {
       out_.append(line);
-      out_ += '\n';
     }
+    out_.append(tail);
+    out_ += '\n';
   }
   const DiffStyle& style_;
   std::string out_;
@@ -134,8 +213,8 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   const std::vector<std::string_view> a = SplitLines(before);
   const std::vector<std::string_view> b = deleted ? std::vector<std::string_view>() : SplitLines(after);
   Writer out(style);
-  const std::string path(name);
-  out.Meta("diff --git a/" + path + " b/" + path);
+  const std::string a_name = QuotedName("a/" + std::string(name)), b_name = QuotedName("b/" + std::string(name));
+  out.Meta("diff --git " + a_name + " " + b_name);
   if (deleted) out.Meta("deleted file mode 100644");
   if (deleted && before.empty()) {
     // No hunk can say that an empty file goes; git's name for the empty text does,
@@ -143,8 +222,14 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     out.Meta("index e69de29..0000000");
     return out.Take();
   }
-  out.Meta("--- a/" + path);
-  out.Meta(deleted ? std::string("+++ /dev/null") : "+++ b/" + path);
+  // GNU patch ends a name that is not quoted at its first blank unless a tab follows it.
+  const std::string_view tab = name.find(' ') != std::string_view::npos ? "\t" : "";
+  out.Meta("--- " + a_name, tab);
+  if (deleted) {
+    out.Meta("+++ /dev/null");
+  } else {
+    out.Meta("+++ " + b_name, tab);
+  }
 
   const std::vector<Op> ops = EditScript(a, b);
   const std::size_t context = style.context;

@@ -13,8 +13,9 @@ struct DiffStyle {
   unsigned context = 3;
 };
 
-// The hunks of `before` → `after` under `--- a/NAME` and `+++ b/NAME` headers; empty
-// when the texts are equal. `deleted` writes the removal of the whole file.
+// The hunks of `before` → `after` under the headers git writes for NAME (`diff --git`,
+// `--- a/NAME`, `+++ b/NAME`, with git's quoting); empty when the texts are equal.
+// `deleted` writes the removal of the whole file.
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, bool deleted = false,
                         const DiffStyle& style = {});
 

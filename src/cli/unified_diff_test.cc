@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
+#include "cli/diff_output.h"
 #include "platform/scratch_folder.h"
 
 namespace gorvane::cli {
 namespace {
+
+using gorvane::testing::Write;
 
 // Whether the diff applies is driven through `patch` and `git apply` in the command's
 // tests; these pin the parts of the format those tools are strict about.
@@ -43,16 +48,85 @@ TEST(UnifiedDiff, HunksAndLineEnds) {
   }
 }
 
-// Random texts of few distinct lines (so that the edit search has many choices), some
-// lines ending in CR LF, some without a last line end: GNU patch turns the one into
-// the other.
+// The header lines name each file as git itself does for it, quoting and the tab that
+// GNU patch needs behind a name with a space included.
+class DiffNames : public gorvane::testing::ScratchFolder {};
+
+TEST_F(DiffNames, HeadersAreGits) {
+  const std::string names[] = {"plain.c",   "with space.c", "tab\tx.c",         "nl\nx.c",      "q\"x.c",
+                               "back\\x.c", "del\x7f.c",    "中文 目录/注释.c", "gone space.c", "bell\a.c"};
+  const std::string repo = "cd '" + dir_.string() + "' && ";
+  ASSERT_EQ(std::system((repo + "git init -q").c_str()), 0);
+  for (const std::string& name : names) Write(dir_ / name, "a\n");
+  ASSERT_EQ(std::system((repo + "git add -A && git -c user.name=t -c user.email=t@t commit -qm t").c_str()), 0);
+  std::string ours;
+  for (const std::string& name : names) {
+    const bool deleted = name.starts_with("gone");
+    if (deleted) {
+      std::filesystem::remove(dir_ / name);
+    } else {
+      Write(dir_ / name, "b\n");
+    }
+    ours += UnifiedDiff(name, "a\n", "b\n", deleted, DiffStyle{.colour = true});
+  }
+  ASSERT_EQ(
+      std::system(
+          (repo + "git -c core.quotePath=true diff --color=always >../" + dir_.filename().string() + ".git").c_str()),
+      0);
+  std::string gits = Slurp(dir_.string() + ".git");
+  std::filesystem::remove(dir_.string() + ".git");
+  // Only the lines that name files: git adds its "index" lines, and sorts by name.
+  const auto headers = [](const std::string& diff) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < diff.size();) {
+      const std::size_t end = diff.find('\n', at);
+      const std::string line = diff.substr(at, end - at);
+      if (line.starts_with("\033[1mdiff") || line.starts_with("\033[1m---") || line.starts_with("\033[1m+++"))
+        lines.push_back(line);
+      at = end + 1;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  };
+  EXPECT_EQ(headers(ours), headers(gits));
+  EXPECT_EQ(headers(ours).size(), 3 * std::size(names));
+}
+
+// Names that `patch -p1` and `git apply` take, from the folder named below.
+TEST(DiffName, ComesFromThePathAsGivenOrTheFolderThatHoldsIt) {
+  struct Row {
+    std::string top, path, name;
+  };
+  const Row rows[] = {
+      {"src", "src/a.c", "src/a.c"},
+      {"src/", "src/a.c", "src/a.c"},
+      {"./src", "./src/a.c", "src/a.c"},
+      {"src/../lib", "src/../lib/a.c", "lib/a.c"},
+      {".", "./a.c", "a.c"},
+      {"./", "./a.c", "a.c"},
+      {"a.c", "a.c", "a.c"},
+      // Neither tool writes outside the folder it runs in: from the folder holding it.
+      {"../proj", "../proj/s/a.c", "proj/s/a.c"},
+      {"src/../../proj/", "src/../../proj/a.c", "proj/a.c"},
+      {"/no/such/proj", "/no/such/proj/a.c", "proj/a.c"},
+      {"../a.c", "../a.c", "a.c"},
+      {"/", "/etc/a.c", "etc/a.c"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(DiffName(row.top, row.path), row.name) << row.top;
+}
+
+// Random texts of few distinct lines (so that the edit search has many choices) and
+// lines found on one side only, some lines ending in CR LF, some without a last line
+// end: GNU patch turns the one into the other.
 class DiffApplies : public gorvane::testing::ScratchFolder {};
 
 TEST_F(DiffApplies, PatchGivesTheNewText) {
   std::mt19937 rng(7);
   const auto text = [&rng] {
     std::string t;
-    for (unsigned i = 0, n = rng() % 40; i < n; ++i) t += "l" + std::to_string(rng() % 6) + (rng() % 5 ? "\n" : "\r\n");
+    for (unsigned i = 0, n = rng() % 40; i < n; ++i) {
+      t += (rng() % 4 ? "l" + std::to_string(rng() % 6) : "u" + std::to_string(rng())) + (rng() % 5 ? "\n" : "\r\n");
+    }
     if (rng() % 3 == 0 && !t.empty()) t.pop_back();
     return t;
   };

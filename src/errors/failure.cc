@@ -10,7 +10,6 @@ namespace gorvane {
 namespace {
 
 constexpr unsigned kUnnamedFile = 61446;
-constexpr unsigned kFirstFileCause = 61856;
 constexpr int kLastCause = CFileException::endOfFile;
 
 // Copies `text` into the caller's buffer, cut to fit and zero-terminated.
@@ -45,7 +44,7 @@ bool CSimpleException::GetErrorMessage(char* buffer, std::size_t size) const {
 bool CFileException::GetErrorMessage(char* buffer, std::size_t size) const {
   int cause = m_cause >= 0 && m_cause <= kLastCause ? m_cause : genericException;
   std::string name = m_strFileName.empty() ? LoadProductString(kUnnamedFile) : m_strFileName;
-  std::string text = FormatMessage1(LoadProductString(kFirstFileCause + cause), name);
+  std::string text = FormatMessage1(FileFailurePattern(cause, m_lOsError), name);
   CopyCut(text.data(), text.size(), buffer, size);
   return true;
 }

@@ -92,11 +92,16 @@ TEST(FailureText, AGivenSourceSpeaksForEveryKind) {
                           [](long code, std::string* text) {
                             *text = std::to_string(code) + " from the system";
                             return true;
+                          },
+                          [](int cause, long os_error, std::string* pattern) {
+                            *pattern = "%1: cause " + std::to_string(cause) + ", code " + std::to_string(os_error);
+                            return os_error == 36;
                           }};
   const TextSource before = SetTextSource(own);
   // The memory failure's text too, though it is told from storage filled ahead.
   EXPECT_EQ(CMemoryException().Text(), "61475 %1");
   EXPECT_EQ(CFileException(2, 2, "x.c").Text(), "61858 x.c");
+  EXPECT_EQ(CFileException(3, 36, "x.c").Text(), "x.c: cause 3, code 36");
   EXPECT_EQ(COleException(5).Text(), "5 from the system");
   EXPECT_EQ(LoadProductString(1), "1 %1");
   SetTextSource(before);

@@ -22,7 +22,7 @@ bool CompiledInString(unsigned id, std::string* text) {
   return false;
 }
 
-TextSource g_source = {CompiledInString, nullptr};
+TextSource g_source = {CompiledInString, nullptr, nullptr};
 
 // The simple failure kinds' texts (memory, resource, argument, not supported).
 struct ReservedTexts {
@@ -67,7 +67,8 @@ std::span<const ProductString> CompiledInStrings() { return kProductStrings; }
 TextSource SetTextSource(const TextSource& source) {
   const TextSource before = g_source;
   // Every Windows application object gives the same source; the texts stay as loaded.
-  if (source.product_string == before.product_string && source.system_message == before.system_message) {
+  if (source.product_string == before.product_string && source.system_message == before.system_message &&
+      source.file_failure == before.file_failure) {
     return before;
   }
   g_source = source;
@@ -82,6 +83,13 @@ std::string LoadProductString(unsigned id) {
 }
 
 const char* ReservedProductString(unsigned id) { return Reserved().For(id); }
+
+std::string FileFailurePattern(int cause, long os_error) {
+  constexpr unsigned kFirstFileCause = 61856;
+  std::string pattern;
+  if (g_source.file_failure != nullptr && g_source.file_failure(cause, os_error, &pattern)) return pattern;
+  return LoadProductString(kFirstFileCause + static_cast<unsigned>(cause));
+}
 
 std::string SystemMessage(long code) {
   std::string text;

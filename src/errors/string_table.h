@@ -14,6 +14,10 @@ struct TextSource {
   bool (*product_string)(unsigned id, std::string* text);
   // The system's message text for a status code; false when it has none. May be null.
   bool (*system_message)(long code, std::string* text);
+  // A file failure's words ("%1" for the name) for its cause and the system's own code,
+  // where the source can say more than the cause's string; false to take that string.
+  // May be null.
+  bool (*file_failure)(int cause, long os_error, std::string* pattern);
 };
 
 // One text of the table compiled in (UTF-8), as errors/strings.inc lists it.
@@ -34,6 +38,10 @@ std::string LoadProductString(unsigned id);
 // The text of a failure that must be told when no memory is left, from storage of
 // its own filled ahead; "" for any other string.
 const char* ReservedProductString(unsigned id);
+
+// The words of a file failure of `cause` with the system's code `os_error`, "%1"
+// standing for the name.
+std::string FileFailurePattern(int cause, long os_error);
 
 // The system's message text for a status code, or "" when it has none.
 std::string SystemMessage(long code);

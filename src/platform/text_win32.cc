@@ -27,7 +27,7 @@ bool SystemMessageText(long code, std::string* text) {
 
 }  // namespace
 
-void InstallSystemTexts() { SetTextSource({LoadResourceString, SystemMessageText}); }
+void InstallSystemTexts() { SetTextSource({LoadResourceString, SystemMessageText, nullptr}); }
 
 std::string LowerCasePath(const std::string& path, unsigned codepage, const bool* /*lead_bytes*/) {
   std::string out = path;

@@ -41,13 +41,14 @@ struct PreparedRewrite::Impl {
   }
 
   platform::FileSystem& files;
-  platform::File original;   // open and locked until the rewrite is committed or dropped
-  platform::FileStamp read;  // the original as it was when it was read
-  platform::File temp;       // open, and so held, until it is in place or removed
-  std::string path;          // the file whose bytes are replaced
-  std::string temp_path;     // empty while there is no temporary
-  bool flushed = false;      // the temporary's bytes are on disk
-  bool copy = false;         // the original is only read: a file of a clean copy
+  std::string before, after;  // a dry run's bytes, kept for CleanSettings::describe
+  platform::File original;    // open and locked until the rewrite is committed or dropped
+  platform::FileStamp read;   // the original as it was when it was read
+  platform::File temp;        // open, and so held, until it is in place or removed
+  std::string path;           // the file whose bytes are replaced
+  std::string temp_path;      // empty while there is no temporary
+  bool flushed = false;       // the temporary's bytes are on disk
+  bool copy = false;          // the original is only read: a file of a clean copy
 };
 
 PreparedRewrite::PreparedRewrite() = default;
@@ -108,13 +109,16 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   EncodingProbe probe;
   std::optional<TextCleaner> cleaner;
   bool utf8 = false;
-  std::string* cleaned = settings.dry_run ? settings.cleaned : nullptr;
+  const bool describing = settings.dry_run && settings.describe;
+  std::string* cleaned = describing ? &impl.after : nullptr;
   if (cleaned) cleaned->clear();  // a second pass starts afresh
+  if (describing) impl.before.clear();
   TempSink out(impl, window, settings.dry_run, cleaned);
   std::uint64_t bytes_read = 0;
 
   while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) {
     bytes_read += n;
+    if (describing) impl.before.append(in.data(), n);
     probe.Feed(in.data(), n);
     if (probe.saw_zero()) return PassEnd::kZeroByte;
     if (!cleaner) {
@@ -201,6 +205,9 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
     if (CleanWhole(*impl, options, settings, &rewrite.report_) == PassEnd::kZeroByte) {
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
       return rewrite;  // dropping the impl removes any temporary
+    }
+    if (settings.dry_run && settings.describe && rewrite.report_.result == FileResult::kCleaned) {
+      settings.describe(path, impl->before, impl->after);
     }
     if (!impl->temp_path.empty()) rewrite.impl_ = std::move(impl);
   } catch (const std::bad_alloc&) {

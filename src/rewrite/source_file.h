@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cleaner/clean_options.h"
 #include "platform/file_system.h"
@@ -38,11 +40,16 @@ struct FileReport {
 
 class LinkedCopies;
 
+// With a dry run: shown each changed file's name, bytes and cleaned bytes.
+using DescribeChange = std::function<void(const std::string& path, std::string_view before, std::string_view after)>;
+
 struct CleanSettings {
   unsigned ansi_codepage = 936;  // for files that are not UTF-8
   std::size_t chunk_size = kChunkSize;
-  bool dry_run = false;            // compute the report, touch nothing
-  std::string* cleaned = nullptr;  // with dry_run: receives the cleaned bytes of a changed file
+  bool dry_run = false;  // compute the report, touch nothing
+  // With dry_run: called for each changed file, on the thread that cleans it, with the
+  // bytes read and cleaned once, so that nothing has to read or clean it again.
+  DescribeChange describe = nullptr;
   platform::FileSystem* files = &platform::RealFileSystem::Get();  // tests give one that fails
   LinkedCopies* linked = nullptr;  // a copy of a tree: its files with several names, written once
 };

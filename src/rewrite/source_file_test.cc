@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cleaner/clean_text.h"
 #include "platform/faulty_file_system.h"
@@ -222,6 +223,43 @@ TEST_F(RewriteTest, DryRunReportsAndTouchesNothing) {
   EXPECT_EQ(report.bytes_after, CleanText(text, AllOptions()).size());
   EXPECT_EQ(Slurp(path), text);
   EXPECT_TRUE(Temporaries().empty());
+}
+
+// A dry run shows each changed file's bytes and cleaned bytes from its one reading,
+// also when the reading started again in the ANSI code page, and nothing else.
+TEST_F(RewriteTest, DryRunDescribesEachChangedFileFromItsOneReading) {
+  std::string gbk_late;
+  for (int i = 0; i < 50; ++i) gbk_late += "// \xE4\xB8\xAD\\\r\nint x;\r\n";
+  gbk_late += "int \xD6\xD0 = 1; // \xCE\xC4\r\n";
+  struct Row {
+    const char* what;
+    std::string text;
+    bool described;
+  };
+  const Row rows[] = {
+      {"changed, read in many chunks", SampleText(3000), true},
+      {"GBK found late", gbk_late, true},
+      {"unchanged", "int x;\n", false},
+      {"a zero byte", std::string("a\0b // c\n", 9), false},
+  };
+  for (const Row& row : rows) {
+    const std::string path = Make("d.c", row.text);
+    std::vector<std::string> seen;
+    CleanSettings settings;
+    settings.dry_run = true;
+    settings.chunk_size = 16;
+    settings.describe = [&](const std::string& name, std::string_view before, std::string_view after) {
+      seen = {name, std::string(before), std::string(after)};
+    };
+    CleanSourceFile(CleanOptions(), path, settings);
+    if (row.described) {
+      EXPECT_EQ(seen, (std::vector<std::string>{path, row.text, CleanText(row.text, CleanOptions())})) << row.what;
+    } else {
+      EXPECT_TRUE(seen.empty()) << row.what;
+    }
+    EXPECT_EQ(Slurp(path), row.text) << row.what;
+    EXPECT_TRUE(Temporaries().empty());
+  }
 }
 
 TEST_F(RewriteTest, PreparedBatchHoldsFilesUntilCommitted) {

@@ -37,6 +37,7 @@ enum class LeftReason {
   kExcluded,        // matched an exclude pattern
   kVersionControl,  // .git, .hg or .svn
   kNotSelected,     // a file whose suffix is not among the cleaned ones
+  kArchive,         // an archive left out of a copy with delete_archives; told always
 };
 
 // What a walk did, for the summary.
@@ -66,7 +67,8 @@ class WalkObserver {
   virtual void OnFailure(const std::string& /*path*/, const std::string& /*text*/) {}
   // A folder that could not be listed (or not wholly); the walk goes on with the rest.
   virtual void OnFolderFailure(const std::string& /*folder*/, const std::string& /*text*/) {}
-  // An entry left by choice; told only with tell_left. Counts as nothing in the summary.
+  // An entry left by choice; told only with tell_left, but for archives that a copy
+  // leaves out, which its summary counts. Counts as nothing in the walk's summary.
   virtual void OnLeft(const std::string& /*path*/, LeftReason /*reason*/, bool /*is_folder*/) {}
   // A file or symbolic link copied as it is (output only).
   virtual void OnCopied(const std::string& /*path*/) {}

@@ -71,7 +71,7 @@ class Walker {
     Emit(std::move(step));
   }
   void Leave(std::string path, LeftReason reason, bool is_folder) {
-    if (!settings_.tell_left) return;
+    if (!settings_.tell_left && reason != LeftReason::kArchive) return;
     WalkStep step;
     step.kind = WalkStep::kLeft;
     step.path = std::move(path);
@@ -292,7 +292,7 @@ void Walker::VisitForCopy(const std::string& path, platform::DirEntry::Kind kind
   switch (action) {
     case FileAction::kLeave: Copy(WalkStep::kCopy, path); return;
     case FileAction::kClean: Copy(WalkStep::kClean, path); return;
-    case FileAction::kDelete:
+    case FileAction::kDelete: Leave(path, LeftReason::kArchive, false); return;
     case FileAction::kStaleTemporary: return;
   }
 }
