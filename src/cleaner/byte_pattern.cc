@@ -1,4 +1,5 @@
 #include "cleaner/byte_pattern.h"
+#include <algorithm>
 
 #include <cstring>
 #include <utility>
@@ -264,6 +265,9 @@ class Compiler {
       }
       case Tree::kRepeat: {
         const Tree& sub = tree.subs[0];
+        // A part that adds no node matches only the empty text, however often it is
+        // repeated; compiling it min times at every level of nesting would never end.
+        if (AddsNoNode(sub)) return next;
         std::int32_t tail = next;
         if (tree.max < 0) {
           // A loop: the split's first branch is the body, which leads back to it.
@@ -284,6 +288,16 @@ class Compiler {
       }
     }
     return -1;
+  }
+
+  static bool AddsNoNode(const Tree& tree) {
+    switch (tree.kind) {
+      case Tree::kEmpty: return true;
+      case Tree::kConcat: return std::all_of(tree.subs.begin(), tree.subs.end(), AddsNoNode);
+      case Tree::kAlt: return tree.subs.size() == 1 && AddsNoNode(tree.subs[0]);
+      case Tree::kRepeat: return tree.max == 0 || (tree.min == tree.max && AddsNoNode(tree.subs[0]));
+      default: return false;
+    }
   }
 
   std::int32_t Add(BytePattern::Node node) {

@@ -118,6 +118,24 @@ TEST(PatternSearch, RewindForgetsWhatCameAfterTheMark) {
   EXPECT_TRUE(search.MatchesAtEnd());
 }
 
+// Parts that match only the empty text, repeated inside each other: each level
+// multiplies the copies a naive compiler makes, so these must not be copied at all.
+TEST(BytePattern, RepeatedEmptyPartsCompileAtOnce) {
+  const char* patterns[] = {"^((((()){255}){255}){255}){255}x", "^((((((a{0}){255}){255}){255}){255}){255})x",
+                            "^((((()()){255}){255}){255}){255}x"};
+  for (const char* pattern : patterns) {
+    BytePattern compiled;
+    PatternError error{};
+    ASSERT_TRUE(compiled.Add(pattern, &error)) << pattern;
+    PatternSearch search(compiled);
+    for (const char* text : {"x", "ax", ""}) {
+      search.Begin();
+      search.Feed(reinterpret_cast<const unsigned char*>(text), std::string_view(text).size());
+      EXPECT_EQ(search.MatchesAtEnd(), std::string_view(text) == "x") << pattern << " on " << text;
+    }
+  }
+}
+
 struct ErrorCase {
   const char* pattern;
   std::size_t at;
