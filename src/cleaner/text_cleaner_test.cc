@@ -102,9 +102,24 @@ const Case kCases[] = {
     {"kept_comment_keeps_spliced_line", "le", "/* a *\\␊␊ /", "/* a *\\␊␊/"},
     {"opener_star_is_no_closer_star", "b", "a /*\\↵/ b */ c", "a  c"},
 
-    // A removed block comment keeps tokens apart.
+    // A removed block comment keeps apart the tokens that could join, and leaves
+    // nothing between those that cannot.
     {"comment_between_words", "b", "int/**/x", "int x"},
-    {"comments_between_operators", "b", "a/**/-/**/-b", "a - -b"},
+    {"comments_between_operators", "b", "a/**/-/**/-b", "a- -b"},
+    {"comment_between_star_and_comma", "b", "const char */* file */,", "const char *,"},
+    {"comments_around_assignment", "b", "q/**/=/**/1;", "q=1;"},
+    {"comment_after_comma", "b", "f(a,/**/b)", "f(a,b)"},
+    {"comments_inside_parentheses", "b", "(/**/x/**/)", "(x)"},
+    {"comment_before_slash", "b", "a*/**//2", "a* /2"},
+    {"comment_between_punctuators_that_join", "b", "a+/**/+b</**/:c%/**/:d-/**/>e.../**/.", "a+ +b< :c% :d- >e... ."},
+    {"comment_between_punctuators_that_do_not", "b", "a=/**/-b</**/-c!/**/~d", "a=-b<-c!~d"},
+    {"comment_before_literal_and_suffix", "b", "L/**/\"s\"/**/_x u8/**/'a'/**/b", "L \"s\" _x u8 'a' b"},
+    {"comment_inside_a_number", "b", "1/**/.5 1e/**/+5 x/**/.y", "1 .5 1e +5 x .y"},
+    {"comment_between_number_and_operator", "b", "1/**/+2 x/**/-y", "1+2 x-y"},
+    {"comment_before_dollar_and_backslash", "b", "a/**/$b c/**/\\u00e9", "a $b c \\u00e9"},
+    {"comment_between_gbk_and_word", "b", "\xD6\xD0/**/x", "\xD6\xD0 x"},
+    {"define_name_before_parenthesis", "b", "#define F/**/(x) x", "#define F (x) x"},
+    {"directive_name_after_hash", "b", "#/**/include/**/\"a.h\"", "#include \"a.h\""},
     {"comment_at_start_and_end", "b", "/**/a/**/", "a"},
     {"multiline_comment_between_tokens", "b", "a/*↵*/b↵", "a b↵"},
     {"comment_before_comma", "be", "a/**/,b", "a,b"},
