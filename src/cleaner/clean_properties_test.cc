@@ -22,7 +22,9 @@ std::string RandomText(std::mt19937& rng) {
                                       "#define A ", "(", ")", "R\"x(", ")x\"", ")\"", "1'0", "e+", ".", "'a'", "\"s\"",
                                       "\\\r\n", "\\\n", "\r\n\r\n", " , ", "\\\\", "*\\\r\n/",
                                       // Lone CRs, and backslashes with blanks before a line end.
-                                      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "("};
+                                      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "(",
+                                      // Header names, and what opens one.
+                                      "#include <", "#import", "<a//b>", "#if __has_include(", "#elif", "<", ">"};
   static const char* const kUtf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xEF\xBB\xBF"};
   static const char* const kGbk[] = {"\x81\x5C", "\xD6\xD0", "\x81", "\xFE", "\x81R", "\xB0\xA1"};
   std::string text;

@@ -4,9 +4,13 @@
 // Comments count as blanks; a line comment runs across line splices; "#" first on a
 // logical line starts a directive, and every token knows which directive line it is
 // on. A blank between the name in "#define NAME" and what follows it on the line is
-// a token " ", since it tells an object-like macro.
+// a token " ", since it tells an object-like macro. After "#include", "#include_next"
+// and "#import", and after "__has_include(" or "__has_include_next(" on an "#if" or
+// "#elif" line, a '<' opens a header name, one token up to the '>' or the line end
+// (unterminated, it is an error to compilers, and left as it stands).
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,6 +35,9 @@ class Tokenizer {
     bool line_start = true, blank = false;
     int directive = -1, directives = 0;
     std::size_t define_at = 0;  // tokens on a directive line so far, while it may be a #define
+    bool if_line = false;       // an "#if" or "#elif" line
+    bool header_next = false;   // a '<' next opens a header name
+    std::string last;           // the last token on the line, without splices
     while (i_ < s_.size()) {
       if (std::size_t n = Splice(i_)) {
         i_ += n;
@@ -46,6 +53,7 @@ class Tokenizer {
         i_ += n;
         line_start = true;
         directive = -1;
+        header_next = false;
         continue;
       }
       if (c == '/' && At(i_ + 1) == '/') {
@@ -58,12 +66,26 @@ class Tokenizer {
         continue;
       }
       const std::size_t start = i_;
-      ReadToken();
+      const bool header = header_next && c == '<';
+      if (header) {
+        ReadHeaderName();
+      } else {
+        ReadToken();
+      }
       std::string text(s_.substr(start, i_ - start));
+      // Tabs become spaces everywhere but in literals, header names too.
+      if (header) std::replace(text.begin(), text.end(), '\t', ' ');
       if (line_start) {
         define_at = 0;
+        if_line = false;
         if (text == "#" || text == "%:") directive = directives++;
       }
+      const std::string word = Spliced(text);
+      const bool name_of_directive = directive >= 0 && define_at == 1;
+      if (name_of_directive) if_line = word == "if" || word == "elif";
+      header_next = (name_of_directive && (word == "include" || word == "include_next" || word == "import")) ||
+                    (if_line && word == "(" && (last == "__has_include" || last == "__has_include_next"));
+      last = word;
       if (directive >= 0 && define_at == 3 && blank) {
         tokens.push_back({" ", directive});
         starts_.push_back(start);
@@ -185,6 +207,21 @@ class Tokenizer {
       }
     }
     return word;
+  }
+
+  void ReadHeaderName() {
+    ++i_;
+    while (i_ < s_.size() && !LineEnd(i_)) {
+      if (std::size_t n = Splice(i_)) {
+        i_ += n;
+        continue;
+      }
+      const unsigned char c = At(i_);
+      i_ += Char(i_);
+      if (c == '>') return;
+    }
+    // Unterminated: the blanks before the line end are no part of it.
+    while (At(i_ - 1) == ' ' || At(i_ - 1) == '\t') --i_;
   }
 
   void ReadQuoted(unsigned char quote) {

@@ -122,7 +122,8 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       lex_(Lex::kCode),
       word_(Word::kNone),
       last_(Last::kStart),
-      define_(Define::kNone) {
+      define_(Define::kNone),
+      lazy_define_(Define::kLineStart) {
   if (license_) {
     lead_ = Lead::kOpen;
     lead_region_ = true;
@@ -166,6 +167,9 @@ void TextCleaner::PickScanners() {
   // Block comments, kept lines and the leading comments that may be a licence stop at
   // every line end and blank: whether a line holds code so far must be known there.
   StopScanner* s = sets[block_ || lines_ || lead_region_][spaces_pending_][extra_][dbcs_ != nullptr];
+  // Where line ends are no stops, code runs over them, and the directive state is
+  // brought up to date from the input only where a "//" needs it.
+  lazy_directives_ = !(block_ || lines_ || lead_region_ || spaces_pending_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -266,7 +270,60 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
   }
   if (run_start_ != nullptr) UpdateWord(run_start_, p);
   run_start_ = nullptr;
+  // The bytes of a kept block comment are passed over as a whole once it closes.
+  if (lazy_directives_ && lex_ != Lex::kBlock) CatchUpDirective(p);
   return p;
+}
+
+// A kept block comment closed just before `after`: it is one blank to the directive,
+// and the line ends inside it end nothing.
+void TextCleaner::PassCommentForDirective(const Byte* after) {
+  std::swap(define_, lazy_define_);
+  DefineBlank();
+  std::swap(define_, lazy_define_);
+  lazy_at_ = Offset(after);
+  lazy_tail_[0] = '*';
+  lazy_tail_[1] = '/';
+}
+
+// Only the bytes behind the last line end before `to` that is no splice can matter;
+// they are read raw, which is what the output holds where nothing but line comments
+// go. A backslash is taken for one whatever byte stands before it, so that the
+// verdict does not depend on where the buffers were cut.
+void TextCleaner::CatchUpDirective(const Byte* to) {
+  const std::uint64_t at = Offset(to);
+  if (at <= lazy_at_) return;
+  const Byte* const seen = lazy_at_ >= base_ ? feed_begin_ + (lazy_at_ - base_) : feed_begin_;
+  // The byte at seen + i, for i from -2 on: the two before `seen` are kept from the last call.
+  auto byte_at = [&](std::ptrdiff_t i) { return i >= 0 ? seen[i] : lazy_tail_[2 + i]; };
+  const Byte* from = seen;
+  for (const Byte* k = to; const Byte* e = line_end_scan_->FindLast<kLineStops>(seen, k);) {
+    const std::ptrdiff_t i = e - seen;
+    const std::ptrdiff_t first = *e == '\n' && byte_at(i - 1) == '\r' ? i - 1 : i;
+    if (byte_at(first - 1) != '\\') {
+      from = e + 1;
+      // Only a line that begins with '#', "%:" or a splice can be a directive.
+      while (from < to && (*from == ' ' || *from == '\t')) ++from;
+      const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
+      lazy_define_ = may ? Define::kLineStart : Define::kNone;
+      break;
+    }
+    // A splice: the line goes on before it.
+    if (first - 1 <= 0) break;
+    k = seen + first - 1;
+  }
+  // Every line end left in [from, to) is part of a splice, which the directive goes on through.
+  std::swap(define_, lazy_define_);  // DefineStep steps define_
+  for (const Byte* p = from; p < to && define_ != Define::kNone;) {
+    const Byte* q = line_end_scan_->Find<kLineStops>(p, to);
+    DefineStep(p, static_cast<std::size_t>(q - p));
+    p = q + (q < to ? 1 : 0);
+  }
+  std::swap(define_, lazy_define_);
+  const std::ptrdiff_t n = to - seen;
+  lazy_tail_[0] = byte_at(n - 2);
+  lazy_tail_[1] = byte_at(n - 1);
+  lazy_at_ = at;
 }
 
 int TextCleaner::LineEndLength(const Byte* p, const Byte* end) const {
@@ -293,6 +350,10 @@ const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const B
 void TextCleaner::Restart(std::uint64_t offset) {
   replay_from_ = total_ = offset;
   staged_ = 0;
+  // Read again from inside a comment: no directive is open there.
+  lazy_at_ = offset;
+  lazy_define_ = Define::kNone;
+  lazy_tail_[0] = lazy_tail_[1] = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -530,6 +591,11 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (lazy_directives_) CatchUpDirective(q);
+  if (InHeaderName()) {
+    CodeBytes(q, 1, out);
+    return q + 1;
+  }
   if (Lacks(q, end, license_ ? 3 : 2)) return q;
   const int next = q + 1 < end ? q[1] : -1;
   // "//!" and "/*!" mark comments that must stay.
@@ -615,6 +681,11 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
 const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (lazy_directives_) CatchUpDirective(q);
+  if (InHeaderName()) {  // a byte of the name
+    CodeBytes(q, 1, out);
+    return q + 1;
+  }
   if (*q == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
     if (Lacks(q, end, 2)) return q;
     if (q + 1 < end && IsIdentByte(q[1])) {
@@ -765,6 +836,16 @@ void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   LineEnd(line_end, static_cast<std::size_t>(n), line_soft_splice_, out);
+  // Behind a backslash and blanks the next line goes on the comment to GCC and
+  // Clang, and starts afresh to MSVC: a directive there is read as MSVC reads it.
+  if (line_soft_splice_ && !lazy_directives_) define_ = Define::kLineStart;
+  if (lazy_directives_ && !line_soft_splice_) {
+    // The comment saw where its line ends, also behind the trail byte of a double-byte
+    // character, which the raw reading would take for a backslash.
+    lazy_at_ = Offset(line_end + n);
+    lazy_define_ = Define::kLineStart;
+    lazy_tail_[0] = lazy_tail_[1] = '\n';
+  }
   line_soft_splice_ = false;
 }
 
@@ -778,7 +859,8 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
   comment_lines_ = false;
   if (keep_comment_) DefineBlank();
-  define_around_comment_ = define_;
+  // First on its line, the comment is a blank before what may yet be a directive.
+  define_around_comment_ = line_content_ || lazy_directives_ ? define_ : Define::kLineStart;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
   } else if (keep_comment_) {
@@ -854,6 +936,7 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
     word_ = Word::kNone;
     verbatim_ = false;
     define_ = define_around_comment_;
+    if (lazy_directives_) PassCommentForDirective(q);
   }
   return q;
 }
@@ -958,6 +1041,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
           lex_ = Lex::kCode;
           word_ = Word::kNone;
           define_ = define_around_comment_;
+          if (lazy_directives_) PassCommentForDirective(q + 1);
           return q + 1;
         }
         break;

@@ -124,6 +124,30 @@ const Case kCases[] = {
     {"multiline_comment_between_tokens", "b", "a/*↵*/b↵", "a b↵"},
     {"comment_before_comma", "be", "a/**/,b", "a,b"},
 
+    // After "#include", "#include_next" and "#import", and inside "__has_include(" on an
+    // "#if" or "#elif" line, "<...>" is one header name: "//" and "/*" are part of it.
+    {"header_name_holds_slashes", "b", "#include <a//b.h> // c␊#include <a/*x*/b.h> /* c */␊",
+     "#include <a//b.h> ␊#include <a/*x*/b.h> ␊"},
+    {"header_name_after_other_includes", "", "int a;␊#include_next <a//b.h> // c␊#import <a//b.h>// c␊",
+     "int a;␊#include_next <a//b.h> ␊#import <a//b.h>␊"},
+    {"header_name_after_digraph_and_comments", "b", " %: include<a//b.h>␊#/**/include/**/<a//b.h>␊",
+     " %: include<a//b.h>␊#include<a//b.h>␊"},
+    {"header_name_in_has_include", "b",
+     "#if __has_include(<a//b.h>) // c␊#elif defined X && __has_include_next( <a/*x*/b.h> ) /* c */␊#endif␊",
+     "#if __has_include(<a//b.h>) ␊#elif defined X && __has_include_next( <a/*x*/b.h> ) ␊#endif␊"},
+    {"header_name_keeps_its_blanks_and_commas", "le", "#include  <a  , b.h>  ␊", "#include <a  , b.h>␊"},
+    // Unterminated, it is no header name to a compiler, and an error: kept as it stands.
+    {"header_name_ends_at_line_end", "", "#include <a// c␊int x; // d␊", "#include <a// c␊int x; ␊"},
+    {"header_name_after_splices", "",
+     "#if __has_include(<a//b.h>) && \\␊ __has_include(<c//d.h>) // e␊#include \\␍<a//b.h> // c␍",
+     "#if __has_include(<a//b.h>) && \\␊ __has_include(<c//d.h>) ␊#include \\␍<a//b.h> ␍"},
+    {"header_name_after_licence", "k", "// Copyright A␊#include <a//b.h>␊int x; // c␊",
+     "// Copyright A␊#include <a//b.h>␊int x; ␊"},
+    // Elsewhere a '<' is an ordinary token.
+    {"less_than_is_no_header_name", "b",
+     "#if A < B // c␊#define INC <a//b.h>␊x = a <b/* c */> c;␊#if X__has_include(<a//b.h>)␊#pragma include <a//b>␊",
+     "#if A < B ␊#define INC <a␊x = a <b> c;␊#if X__has_include(<a␊#pragma include <a␊"},
+
     // Line comments run to their real end.
     {"spliced_line_comment", "", "// a \\↵b↵c", "↵c"},
     {"spliced_with_lf", "", "// a \\␊b␊c", "␊c"},
