@@ -1,11 +1,10 @@
 // A plain C and C++ tokenizer for tests, written for clarity rather than speed: a
 // second, independent reading of the lexical rules the cleaner follows. Line ends
 // are CR LF, LF and a lone CR; a backslash right before one splices the lines.
-// Comments count as blanks; a line comment runs across line splices; "#" first on a
-// logical line starts a directive, and every token knows which directive line it is
-// on. A blank between the name in "#define NAME" and what follows it on the line is
-// a token " ", since it tells an object-like macro. After "#include", "#include_next"
-// and "#import", and after "__has_include(" or "__has_include_next(" on an "#if" or
+// A UTF-8 byte-order mark first is no token. Comments count as blanks; a line comment runs across line splices; "#"
+// first on a logical line starts a directive, and every token knows which directive line it is on. A blank between the
+// name in "#define NAME" and what follows it on the line is a token " ", since it tells an object-like macro. After
+// "#include", "#include_next" and "#import", and after "__has_include(" or "__has_include_next(" on an "#if" or
 // "#elif" line, a '<' opens a header name, one token up to the '>' or the line end
 // (unterminated, it is an error to compilers, and left as it stands).
 #pragma once
@@ -34,10 +33,11 @@ class Tokenizer {
     std::vector<Token> tokens;
     bool line_start = true, blank = false;
     int directive = -1, directives = 0;
-    std::size_t define_at = 0;  // tokens on a directive line so far, while it may be a #define
-    bool if_line = false;       // an "#if" or "#elif" line
-    bool header_next = false;   // a '<' next opens a header name
-    std::string last;           // the last token on the line, without splices
+    std::size_t define_at = 0;                   // tokens on a directive line so far, while it may be a #define
+    bool if_line = false;                        // an "#if" or "#elif" line
+    bool header_next = false;                    // a '<' next opens a header name
+    std::string last;                            // the last token on the line, without splices
+    if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;  // a UTF-8 byte-order mark is no token
     while (i_ < s_.size()) {
       if (std::size_t n = Splice(i_)) {
         i_ += n;

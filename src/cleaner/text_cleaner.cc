@@ -242,6 +242,10 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
                                             OutBuffer& out) {
   feed_begin_ = begin;
   base_ = base;
+  if (bom_open_) {
+    p = ByteOrderMark(p, end, out);
+    if (bom_open_) return p;  // its bytes are still to come
+  }
   while (p < end) {
     const Byte* q;
     [[maybe_unused]] const bool comment = lex_ == Lex::kLine || lex_ == Lex::kBlock;
@@ -284,6 +288,28 @@ void TextCleaner::PassCommentForDirective(const Byte* after) {
   lazy_at_ = Offset(after);
   lazy_tail_[0] = '*';
   lazy_tail_[1] = '/';
+}
+
+// A UTF-8 byte-order mark first in the text stays as it stands and belongs to no
+// line: it neither ends the leading comments nor is a line's first token.
+const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out) {
+  static constexpr Byte kMark[] = {0xEF, 0xBB, 0xBF};
+  const std::size_t have = std::min(static_cast<std::size_t>(end - p), sizeof(kMark));
+  if (dbcs_ != nullptr || std::memcmp(p, kMark, have) != 0 || (have < sizeof(kMark) && at_end_)) {
+    bom_open_ = false;
+    return p;
+  }
+  if (have < sizeof(kMark)) return p;
+  bom_open_ = false;
+  out.Write(reinterpret_cast<const char*>(p), sizeof(kMark));
+  // As a word it would join a name behind it, so a removed comment there still leaves a blank.
+  last_ = Last::kCode;
+  prev_byte_ = kMark[1];
+  last_byte_ = kMark[2];
+  lazy_at_ = sizeof(kMark);
+  lazy_tail_[0] = kMark[1];
+  lazy_tail_[1] = kMark[2];
+  return p + sizeof(kMark);
 }
 
 // Only the bytes behind the last line end before `to` that is no splice can matter;

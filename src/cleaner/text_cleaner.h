@@ -149,6 +149,8 @@ class TextCleaner {
   // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
+  const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
+  bool bom_open_ = true;  // whether the text may yet start with a byte-order mark
   void PassCommentForDirective(const Byte* after);
   void Comma(OutBuffer& out);
   void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);

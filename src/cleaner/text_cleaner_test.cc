@@ -221,6 +221,10 @@ const Case kCases[] = {
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
     // Kept licences: the leading comments stay byte for byte when one names a licence.
+    {"licence_after_byte_order_mark", "bk", "\xEF\xBB\xBF/* Copyright (c) 2024 ACME */␊int a; /* x */␊",
+     "\xEF\xBB\xBF/* Copyright (c) 2024 ACME */␊int a; ␊"},
+    {"byte_order_mark_then_directive", "be", "\xEF\xBB\xBF#define X/**/,␊#include <a//b.h>␊",
+     "\xEF\xBB\xBF#define X ,␊#include <a//b.h>␊"},
     {"licence_in_line_comments", "k", "// Copyright 2024 Acme↵// Licensed MIT↵int a; // note↵",
      "// Copyright 2024 Acme↵// Licensed MIT↵int a; ↵"},
     {"licence_in_one_block", "bk", "/*␊ * SPDX-License-Identifier: MIT␊ */␊int a; /* x */␊",
@@ -276,6 +280,21 @@ TEST(LineEnds, CrOnly) {
 
 TEST(LineEnds, EveryThirteenthLoneCrAmongCrLfAndLf) {
   CheckLineEnds([](int k) { return std::string(k % 13 == 12 ? "\r" : k % 2 == 0 ? "\r\n" : "\n"); });
+}
+
+// A UTF-8 byte-order mark belongs to no line: every kept licence stays behind one.
+TEST(KeptLicence, StaysBehindByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  int rows = 0;
+  for (const Case& c : kCases) {
+    if (std::string_view(c.flags).find('k') == std::string_view::npos || c.codepage != 936) continue;
+    const std::string input = Bytes(c.input);
+    // GBK text with a mark is read as UTF-8, where a GBK licence word is none.
+    if (DetectEncoding(input) != TextEncoding::kUtf8 || input.starts_with(bom)) continue;
+    ++rows;
+    EXPECT_EQ(CleanText(bom + input, Opts(c.flags)), bom + Bytes(c.expected)) << c.name;
+  }
+  EXPECT_GT(rows, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),
