@@ -241,6 +241,7 @@ template <bool kLeading>
 const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
                                             OutBuffer& out) {
   feed_begin_ = begin;
+  feed_end_ = end;
   base_ = base;
   if (bom_open_) {
     p = ByteOrderMark(p, end, out);
@@ -945,6 +946,12 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   const Byte* q = CommentEnd(p, end, closed);
   if (lines_ && !comment_lines_) comment_lines_ = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
+  if (lines_ && comment_lines_ && line_content_ && q == end && !at_end_ && lead_ != Lead::kOpen) {
+    // Whether anything follows decides how its line ends go out: the closing '/'
+    // waits for the next bytes, or for the end.
+    star_ = StarEnd::kStar;
+    return q - 1;
+  }
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   RemovedBlockComment();
@@ -974,7 +981,9 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
 // the comment starts none.
 
 bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
-  lines_spliced_ = line_content_;
+  // Nothing follows a comment that ends the text: a splice there would end the text
+  // in a backslash and a line end, which compilers warn of.
+  lines_spliced_ = line_content_ && !(at_end_ && to == feed_end_);
   if (from >= base_) {
     CommentLineEnds(feed_begin_ + (from - base_), to, out);
     return true;
@@ -1194,9 +1203,10 @@ bool TextCleaner::Finish(OutBuffer& out) {
       Restart(lines_from_);
       return false;
     case Lex::kLine:
-      // A line comment runs to the end of the text: a "//!" one stays, and a removed
+      // A line comment runs to the end of the text: a "//!" one and one behind a
+      // backslash stay, and a removed
       // one continued by splices leaves their line ends.
-      if (line_verbatim_) {
+      if (line_verbatim_ || line_keep_) {
         pending_spaces_ = line_pending_spaces_;
         changed_ = line_changed_;
         kept_to_ = total_;
@@ -1205,7 +1215,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         return false;
       }
       if (lines_ && line_spliced_) {
-        lines_spliced_ = line_content_;
+        lines_spliced_ = false;  // the comment ends the text: nothing follows its line ends
         lines_from_ = line_from_ + 2;
         lines_of_line_comment_ = true;
         kept_to_ = total_;
@@ -1236,7 +1246,9 @@ bool TextCleaner::Finish(OutBuffer& out) {
   }
   lex_ = Lex::kCode;
   gap_ = false;
-  if (pending_spaces_ != 0) FlushSpaces(Last::kStart, '\n', out);
+  // The end of the text ends its last line, so blanks before it go with blank lines,
+  // but behind a splice, where the text would end in a backslash and a line end.
+  if (pending_spaces_ != 0) FlushSpaces(last_ == Last::kSplice ? Last::kStart : Last::kLineEnd, '\n', out);
   return true;
 }
 

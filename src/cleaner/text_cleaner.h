@@ -178,6 +178,7 @@ class TextCleaner {
   // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
   // the last one with the first bytes of the next behind them.
   const Byte* feed_begin_ = nullptr;
+  const Byte* feed_end_ = nullptr;
   std::uint64_t base_ = 0;   // input offset of feed_begin_[0]
   std::uint64_t total_ = 0;  // input offset behind the last byte fed
   bool at_end_ = false;      // no byte follows the buffer being read
@@ -255,7 +256,8 @@ class TextCleaner {
   Define define_around_comment_{};
   bool line_content_ = false;  // something other than blanks since the last line end
   bool any_line_end_ = false;
-  bool gap_ = false;  // a removed comment had a non-blank on its left
+  bool comment_line_ = false;  // a comment was removed from the line
+  bool gap_ = false;           // a removed comment had a non-blank on its left
   std::uint64_t pending_spaces_ = 0;
 };
 

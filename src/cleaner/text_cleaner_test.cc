@@ -67,6 +67,13 @@ const Case kCases[] = {
     {"block_opener_in_line_comment", "b", "// see /* below↵int x; /* y */↵", "↵int x; ↵"},
     {"blank_lines", "l", "a   ↵   ↵↵↵b⇥↵", "a↵b↵"},
     {"blank_lines_keep_one_leading_line_end", "l", "↵↵a↵", "↵a↵"},
+    // The edges of a text are line edges too: blanks before its end go, and so does
+    // a first line that held only a comment.
+    {"blank_lines_at_the_end", "l", "int a; // x", "int a;"},
+    {"blank_lines_at_the_end_without_comment", "l", "int a;⇥ ", "int a;"},
+    {"blank_lines_comment_first", "l", "// a␊int x;␊", "int x;␊"},
+    {"blank_lines_comments_first", "bl", "/* a␊ b */  ␊// c↵↵int x;↵", "int x;↵"},
+    {"blank_lines_empty_first_line_stays", "l", "␊// a␊int x;␊", "␊int x;␊"},
     {"extra_spaces", "e", "  f( a ,  b ,c )  ↵   g;↵", " f( a,b,c ) ↵g;↵"},
     {"extra_spaces_and_blank_lines", "el", "  f( a ,  b ,c )  ↵   g;↵", " f( a,b,c )↵g;↵"},
     {"extra_spaces_keep_empty_line", "e", "a↵ ↵ x", "a↵↵x"},
@@ -256,6 +263,14 @@ const Case kCases[] = {
     {"hash_behind_a_comment_starts_no_directive", "bn", "a /*␊*/#define X␊", "a \\␊#define X␊"},
     {"spliced_line_comment_leaves_its_line_ends", "n", "// a \\␊b␊int c;␊", "␊␊int c;␊"},
     {"blank_lines_keep_empty_lines", "ln", "a;␊␊  ␊b;␊", "a;␊␊␊b;␊"},
+    // Nothing follows a comment that ends the text: its line ends go out as they are,
+    // not as splices, which would end the text in a backslash and a line end.
+    {"block_comment_ends_the_text", "bn", "int v = 1; /* a␊ b */", "int v = 1; ␊"},
+    {"block_comment_ends_a_directive_and_the_text", "bn", "#define X 1 /* a↵ b */", "#define X 1 ↵"},
+    {"spliced_line_comment_ends_the_text", "n", "int a; // x \\␊ y", "int a; ␊"},
+    {"something_follows_the_comment", "bn", "int v = 1; /* a␊ b */␊", "int v = 1; \\␊␊"},
+    {"a_blank_behind_the_splice_stays", "bln", "int v = 1; /* a␊ b */ x /* c␊ */  ", "int v = 1; \\␊ x \\␊  "},
+    {"comment_behind_backslash_ends_the_text", "n", "a\\// c \\␊ d", "a\\// c \\␊ d"},
 };
 
 // A file of many lines, each line end chosen by `line_end(k)`, cleaned in pieces of
