@@ -19,6 +19,13 @@
 
 namespace gorvane::test_support {
 
+// A comment, as offsets into the text. `leading`: it stands before the first line of
+// code (a line that is no directive), and not inside a directive line.
+struct Comment {
+  std::size_t start, end;
+  bool block, closed, leading;
+};
+
 struct Token {
   std::string text;
   int directive;  // which directive line the token belongs to; -1 for none
@@ -38,8 +45,17 @@ class Tokenizer {
     bool header_next = false;                    // a '<' next opens a header name
     std::string last;                            // the last token on the line, without splices
     if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;  // a UTF-8 byte-order mark is no token
+    // The leading comments end at the first token of a logical line unless it begins
+    // a directive ('#', "%:"), or a backslash begins the line.
+    bool lead_open = true, line_has_token = false;
+    auto first_of_line = [&](unsigned char first) {
+      if (line_has_token) return;
+      line_has_token = true;
+      if (first != '#' && first != '%' && first != '\\') lead_open = false;
+    };
     while (i_ < s_.size()) {
       if (std::size_t n = Splice(i_)) {
+        first_of_line('\\');
         i_ += n;
         continue;
       }
@@ -54,17 +70,19 @@ class Tokenizer {
         line_start = true;
         directive = -1;
         header_next = false;
+        line_has_token = false;
         continue;
       }
-      if (c == '/' && At(i_ + 1) == '/') {
-        SkipLineComment();
+      if (c == '/' && (At(i_ + 1) == '/' || At(i_ + 1) == '*')) {
+        const std::size_t from = i_;
+        const bool block = At(i_ + 1) == '*';
+        const bool closed = block ? SkipBlockComment() : true;
+        if (!block) SkipLineComment();
+        comments_.push_back({from, i_, block, closed, lead_open && !line_has_token});
+        blank = blank || block;
         continue;
       }
-      if (c == '/' && At(i_ + 1) == '*') {
-        SkipBlockComment();
-        blank = true;
-        continue;
-      }
+      first_of_line(c);
       const std::size_t start = i_;
       const bool header = header_next && c == '<';
       if (header) {
@@ -107,6 +125,8 @@ class Tokenizer {
   }
   // Where each token of Run() begins, as an offset into the text.
   const std::vector<std::size_t>& starts() const { return starts_; }
+  // The comments Run() passed over.
+  const std::vector<Comment>& comments() const { return comments_; }
 
  private:
   unsigned char At(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
@@ -154,8 +174,8 @@ class Tokenizer {
   }
 
   // Ends at the first '/' with a '*' before it, line splices between them allowed;
-  // the opener's own '*' does not count.
-  void SkipBlockComment() {
+  // the opener's own '*' does not count. False when the text ends first.
+  bool SkipBlockComment() {
     const std::size_t body = i_ + 2;
     for (std::size_t j = body; j < s_.size(); ++j) {
       if (s_[j] != '/') continue;
@@ -172,10 +192,11 @@ class Tokenizer {
       }
       if (k > body && s_[k - 1] == '*') {
         i_ = j + 1;
-        return;
+        return true;
       }
     }
     i_ = s_.size();
+    return false;
   }
 
   // Reads an identifier or a number, across line splices; returns the bytes read
@@ -299,6 +320,7 @@ class Tokenizer {
   const DbcsTable* dbcs_;
   std::size_t i_ = 0;
   std::vector<std::size_t> starts_;
+  std::vector<Comment> comments_;
 };
 
 // The physical line (from 0) of each offset in `at`, sorted; CR LF, LF and a lone CR

@@ -343,7 +343,8 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
   std::swap(define_, lazy_define_);  // DefineStep steps define_
   for (const Byte* p = from; p < to && define_ != Define::kNone;) {
     const Byte* q = line_end_scan_->Find<kLineStops>(p, to);
-    DefineStep(p, static_cast<std::size_t>(q - p));
+    // The backslash of a splice is none of the directive's bytes.
+    DefineStep(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
     p = q + (q < to ? 1 : 0);
   }
   std::swap(define_, lazy_define_);
@@ -529,6 +530,7 @@ bool TextCleaner::RawPrefix() const {
 
 void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
   BeginToken(Last::kCode, quote, out);
+  if (define_ != Define::kNone) DefineStep(&quote, 1);  // a literal is a token of the directive
   out.Put(static_cast<char>(quote));
   prev_byte_ = last_byte_;
   last_byte_ = quote;
@@ -662,11 +664,16 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
 const TextCleaner::Byte* TextCleaner::Backslash(const Byte* q, const Byte* end, OutBuffer& out) {
   const int n = SpliceLength(q, end);
   if (n < 0) return q;
-  CodeBytes(q, 1, out);
-  if (n == 0) {
+  if (n == 0) {  // a stray backslash, a token of its own to the directive too
+    CodeBytes(q, 1, out);
     word_ = Word::kNone;
     return q + 1;
   }
+  // The directive goes on through a splice as if it were not there.
+  const bool fresh = !line_content_;
+  const Define define = define_;
+  CodeBytes(q, 1, out);
+  define_ = !fresh ? define : lazy_directives_ ? Define::kNone : Define::kLineStart;
   LineEnd(q + 1, static_cast<std::size_t>(n - 1), true, out);
   return q + n;
 }
