@@ -31,4 +31,46 @@ constexpr auto kEndsWord = [] {
   return t;
 }();
 
+// Whether a byte `l` and a byte `r` behind it could belong to one token, or make a
+// compiler read either differently, once nothing stands between them; a false is
+// safe for every C and C++ lexer. False for any pair kNeverJoins holds apart. Names
+// and numbers (a '.' may end one) go on with name bytes, a '.', a sign after an
+// exponent and quotes (a prefix, a digit separator, a literal's suffix); punctuators
+// go on into longer ones, digraphs, comment openers and trigraphs; a backslash may
+// start a splice or a universal character name, and bytes C gives no meaning (some
+// compilers take '$' into names) are taken to join anything.
+constexpr bool CouldJoin(Byte l, Byte r) {
+  if (kNeverJoins[l] || kNeverJoins[r]) return false;
+  auto wild = [](Byte c) { return c == '\\' || c == '$' || c == '@' || c == '`' || c < 0x20 || c == 0x7F; };
+  if (wild(l) || wild(r)) return true;
+  const bool quote_r = r == '"' || r == '\'';
+  if (IsIdentByte(l)) {
+    if (IsIdentByte(r) || quote_r || r == '.') return true;
+    return (l == 'e' || l == 'E' || l == 'p' || l == 'P') && (r == '+' || r == '-');
+  }
+  if (l == '"' || l == '\'') return IsIdentByte(r);
+  if (l == '.') return IsIdentByte(r) || quote_r || r == '.' || r == '*';
+  if (IsIdentByte(r) || quote_r) return false;
+  // Two punctuator bytes: those that some punctuator, digraph, comment opener or
+  // trigraph has side by side, or that end one and begin the next (->*, <=>, %:%:).
+  switch (l) {
+    case '+': return r == '+' || r == '=';
+    case '-': return r == '-' || r == '=' || r == '>';
+    case '*': return r == '=' || r == '/';
+    case '/': return r == '/' || r == '*' || r == '=';
+    case '%': return r == '=' || r == ':' || r == '>';
+    case '<': return r == '<' || r == '=' || r == ':' || r == '%';
+    case '>': return r == '>' || r == '=' || r == '*';
+    case '=': return r == '=' || r == '>';
+    case '!': return r == '=';
+    case '&': return r == '&' || r == '=';
+    case '|': return r == '|' || r == '=';
+    case '^': return r == '=';
+    case ':': return r == ':' || r == '>' || r == '%';
+    case '#': return r == '#';
+    case '?': return r == '?';
+    default: return true;  // no punctuator ends in it: nothing known about it
+  }
+}
+
 }  // namespace gorvane::byte_class

@@ -1,8 +1,8 @@
 // For tests and the fuzz target: what must hold for any text. The result is never
 // longer (with kept lines, at most twice as long, as splices take the place of a
 // removed comment's line ends), is the same whatever the chunk size and through CleanText, is stable under
-// a second cleaning, and keeps the C token stream (comments count as blanks) and the
-// directive lines.
+// a second cleaning, keeps the C token stream (comments count as blanks) and the
+// directive lines, and holds no comment that the options remove.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "cleaner/clean_in_chunks.h"
 #include "cleaner/clean_text.h"
+#include "cleaner/kept_comments.h"
 #include "cleaner/reference_tokenizer.h"
 
 namespace gorvane::test_support {
@@ -31,6 +32,46 @@ inline std::string Shown(std::string_view s) {
     }
   }
   return out;
+}
+
+// Empty when no comment that the options remove is left in the cleaned text `once`,
+// else the first one left. What stays: block comments unless they are removed, one
+// left open at the end, with kept licences "/*!" and "//!" comments and the leading
+// ones, a comment behind a backslash (removed, it would leave the backslash before a
+// line end), and a line comment whose line ends in a backslash and blanks, a splice
+// to some compilers only. Comments that markers or patterns keep by their text stay too.
+inline std::string LeftComment(std::string_view once, const CleanOptions& options, const DbcsTable* dbcs) {
+  Tokenizer reader(once, dbcs);
+  reader.Run();
+  const std::shared_ptr<const KeptComments> by_text = KeptComments::For(options);
+  for (const Comment& c : reader.comments()) {
+    const std::string_view text = once.substr(c.start, c.end - c.start);
+    if (c.block && (!options.m_bBlockComments || !c.closed)) continue;
+    if (options.m_bKeepLicense && (c.leading || text.starts_with("/*!") || text.starts_with("//!"))) continue;
+    if (by_text) {
+      CommentKeeper keeper(by_text);
+      keeper.Begin();
+      const auto* body = reinterpret_cast<const unsigned char*>(text.data()) + 2;
+      if (c.block) {
+        keeper.Block(body, text.size() - 2);
+        if (keeper.BlockKept()) continue;
+      } else {
+        keeper.Line(body, text.size() - 2);
+        if (keeper.LineKept()) continue;
+      }
+    }
+    std::size_t k = c.start;
+    while (k > 0 && (once[k - 1] == ' ' || once[k - 1] == '\t')) --k;
+    if (k > 0 && once[k - 1] == '\\') continue;
+    if (!c.block) {
+      std::size_t e = c.end;
+      while (e > c.start && (once[e - 1] == ' ' || once[e - 1] == '\t' || once[e - 1] == '\f' || once[e - 1] == '\v'))
+        --e;
+      if (e < c.end && once[e - 1] == '\\') continue;
+    }
+    return "a comment is left: \"" + Shown(text) + "\" in \"" + Shown(once) + "\"";
+  }
+  return {};
 }
 
 // Empty when every invariant holds for `text`, else what broke. `codepage` is the
@@ -60,6 +101,7 @@ inline std::string BrokenInvariant(std::string_view text, const CleanOptions& op
              Shown(once) + "\"";
     }
   }
+  if (std::string left = LeftComment(once, options, dbcs); !left.empty()) return left;
   if (options.m_bKeepLines) {
     // Kept lines: the same number of lines, and every token on the line it was on. A
     // token spanning lines (through splices, or a raw string) counts on its first line.

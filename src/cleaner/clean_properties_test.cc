@@ -23,7 +23,9 @@ std::string RandomText(std::mt19937& rng) {
                                       "#define A ", "(", ")", "R\"x(", ")x\"", ")\"", "1'0", "e+", ".", "'a'", "\"s\"",
                                       "\\\r\n", "\\\n", "\r\n\r\n", " , ", "\\\\", "*\\\r\n/",
                                       // Lone CRs, and backslashes with blanks before a line end.
-                                      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "("};
+                                      "\\\r", "\r\r", "*\\\r/", "\\ \n", "\\\t\r", "\\ \r\n", "%:define B", "(",
+                                      // Header names, and what opens one.
+                                      "#include <", "#import", "<a//b>", "#if __has_include(", "#elif", "<", ">"};
   static const char* const kUtf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xEF\xBB\xBF"};
   static const char* const kGbk[] = {"\x81\x5C", "\xD6\xD0", "\x81", "\xFE", "\x81R", "\xB0\xA1"};
   std::string text;
@@ -74,9 +76,14 @@ void CheckProperties(const std::string& text, const CleanOptions& options) {
 
 // The text with comments that stay under kept licences, or words that make a leading
 // comment a licence, put in at random places.
+// A byte-order mark stays first, and one in four texts gets one.
 std::string WithLicenceMarks(std::string text, std::mt19937& rng) {
   static const char* const kMarks[] = {"/*!", "//!", "/* Copyright */", "// (c) ", "\xC2\xA9", "licen"};
-  for (unsigned k = rng() % 4; k > 0; --k) text.insert(rng() % (text.size() + 1), kMarks[rng() % std::size(kMarks)]);
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::size_t first = text.starts_with(bom) ? bom.size() : 0;
+  for (unsigned k = rng() % 4; k > 0; --k)
+    text.insert(first + rng() % (text.size() - first + 1), kMarks[rng() % std::size(kMarks)]);
+  if (first == 0 && rng() % 4 == 0) text.insert(0, bom);
   return text;
 }
 

@@ -27,7 +27,7 @@ TextEncoding DetectEncoding(std::string_view text) {
   EncodingProbe probe;
   probe.Feed(text.data(), text.size());
   probe.Finish();
-  return (probe.has_bom() || probe.valid_utf8()) ? TextEncoding::kUtf8 : TextEncoding::kAnsi;
+  return probe.reads_as_utf8() ? TextEncoding::kUtf8 : TextEncoding::kAnsi;
 }
 
 std::string CleanText(std::string_view text, const CleanOptions& options, unsigned ansi_codepage) {

@@ -18,6 +18,10 @@ class EncodingProbe {
   bool has_bom() const { return bom_ == 3; }
   // Whether every byte fed so far fits UTF-8 (a sequence still open counts as fitting until Finish).
   bool valid_utf8() const { return valid_; }
+  // Whether the text is read as UTF-8, as far as the bytes fed so far tell: it starts
+  // with a byte-order mark or fits UTF-8. The one rule for files, the filter and
+  // CleanText, so that each gives the others' result.
+  bool reads_as_utf8() const { return has_bom() || valid_utf8(); }
 
  private:
   bool saw_zero_ = false;

@@ -1,12 +1,15 @@
 // A plain C and C++ tokenizer for tests, written for clarity rather than speed: a
 // second, independent reading of the lexical rules the cleaner follows. Line ends
 // are CR LF, LF and a lone CR; a backslash right before one splices the lines.
-// Comments count as blanks; a line comment runs across line splices; "#" first on a
-// logical line starts a directive, and every token knows which directive line it is
-// on. A blank between the name in "#define NAME" and what follows it on the line is
-// a token " ", since it tells an object-like macro.
+// A UTF-8 byte-order mark first is no token. Comments count as blanks; a line comment runs across line splices; "#"
+// first on a logical line starts a directive, and every token knows which directive line it is on. A blank between the
+// name in "#define NAME" and what follows it on the line is a token " ", since it tells an object-like macro. After
+// "#include", "#include_next" and "#import", and after "__has_include(" or "__has_include_next(" on an "#if" or
+// "#elif" line, a '<' opens a header name, one token up to the '>' or the line end
+// (unterminated, it is an error to compilers, and left as it stands).
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,6 +18,13 @@
 #include "cleaner/dbcs.h"
 
 namespace gorvane::test_support {
+
+// A comment, as offsets into the text. `leading`: it stands before the first line of
+// code (a line that is no directive), and not inside a directive line.
+struct Comment {
+  std::size_t start, end;
+  bool block, closed, leading;
+};
 
 struct Token {
   std::string text;
@@ -30,9 +40,22 @@ class Tokenizer {
     std::vector<Token> tokens;
     bool line_start = true, blank = false;
     int directive = -1, directives = 0;
-    std::size_t define_at = 0;  // tokens on a directive line so far, while it may be a #define
+    std::size_t define_at = 0;                   // tokens on a directive line so far, while it may be a #define
+    bool if_line = false;                        // an "#if" or "#elif" line
+    bool header_next = false;                    // a '<' next opens a header name
+    std::string last;                            // the last token on the line, without splices
+    if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;  // a UTF-8 byte-order mark is no token
+    // The leading comments end at the first token of a logical line unless it begins
+    // a directive ('#', "%:"), or a backslash begins the line.
+    bool lead_open = true, line_has_token = false;
+    auto first_of_line = [&](unsigned char first) {
+      if (line_has_token) return;
+      line_has_token = true;
+      if (first != '#' && first != '%' && first != '\\') lead_open = false;
+    };
     while (i_ < s_.size()) {
       if (std::size_t n = Splice(i_)) {
+        first_of_line('\\');
         i_ += n;
         continue;
       }
@@ -46,24 +69,41 @@ class Tokenizer {
         i_ += n;
         line_start = true;
         directive = -1;
+        header_next = false;
+        line_has_token = false;
         continue;
       }
-      if (c == '/' && At(i_ + 1) == '/') {
-        SkipLineComment();
+      if (c == '/' && (At(i_ + 1) == '/' || At(i_ + 1) == '*')) {
+        const std::size_t from = i_;
+        const bool block = At(i_ + 1) == '*';
+        const bool closed = block ? SkipBlockComment() : true;
+        if (!block) SkipLineComment();
+        comments_.push_back({from, i_, block, closed, lead_open && !line_has_token});
+        blank = blank || block;
         continue;
       }
-      if (c == '/' && At(i_ + 1) == '*') {
-        SkipBlockComment();
-        blank = true;
-        continue;
-      }
+      first_of_line(c);
       const std::size_t start = i_;
-      ReadToken();
+      const bool header = header_next && c == '<';
+      if (header) {
+        ReadHeaderName();
+      } else {
+        ReadToken();
+      }
       std::string text(s_.substr(start, i_ - start));
+      // Tabs become spaces everywhere but in literals, header names too.
+      if (header) std::replace(text.begin(), text.end(), '\t', ' ');
       if (line_start) {
         define_at = 0;
+        if_line = false;
         if (text == "#" || text == "%:") directive = directives++;
       }
+      const std::string word = Spliced(text);
+      const bool name_of_directive = directive >= 0 && define_at == 1;
+      if (name_of_directive) if_line = word == "if" || word == "elif";
+      header_next = (name_of_directive && (word == "include" || word == "include_next" || word == "import")) ||
+                    (if_line && word == "(" && (last == "__has_include" || last == "__has_include_next"));
+      last = word;
       if (directive >= 0 && define_at == 3 && blank) {
         tokens.push_back({" ", directive});
         starts_.push_back(start);
@@ -85,6 +125,8 @@ class Tokenizer {
   }
   // Where each token of Run() begins, as an offset into the text.
   const std::vector<std::size_t>& starts() const { return starts_; }
+  // The comments Run() passed over.
+  const std::vector<Comment>& comments() const { return comments_; }
 
  private:
   unsigned char At(std::size_t i) const { return i < s_.size() ? static_cast<unsigned char>(s_[i]) : 0; }
@@ -132,8 +174,8 @@ class Tokenizer {
   }
 
   // Ends at the first '/' with a '*' before it, line splices between them allowed;
-  // the opener's own '*' does not count.
-  void SkipBlockComment() {
+  // the opener's own '*' does not count. False when the text ends first.
+  bool SkipBlockComment() {
     const std::size_t body = i_ + 2;
     for (std::size_t j = body; j < s_.size(); ++j) {
       if (s_[j] != '/') continue;
@@ -150,10 +192,11 @@ class Tokenizer {
       }
       if (k > body && s_[k - 1] == '*') {
         i_ = j + 1;
-        return;
+        return true;
       }
     }
     i_ = s_.size();
+    return false;
   }
 
   // Reads an identifier or a number, across line splices; returns the bytes read
@@ -185,6 +228,21 @@ class Tokenizer {
       }
     }
     return word;
+  }
+
+  void ReadHeaderName() {
+    ++i_;
+    while (i_ < s_.size() && !LineEnd(i_)) {
+      if (std::size_t n = Splice(i_)) {
+        i_ += n;
+        continue;
+      }
+      const unsigned char c = At(i_);
+      i_ += Char(i_);
+      if (c == '>') return;
+    }
+    // Unterminated: the blanks before the line end are no part of it.
+    while (At(i_ - 1) == ' ' || At(i_ - 1) == '\t') --i_;
   }
 
   void ReadQuoted(unsigned char quote) {
@@ -262,6 +320,7 @@ class Tokenizer {
   const DbcsTable* dbcs_;
   std::size_t i_ = 0;
   std::vector<std::size_t> starts_;
+  std::vector<Comment> comments_;
 };
 
 // The physical line (from 0) of each offset in `at`, sorted; CR LF, LF and a lone CR

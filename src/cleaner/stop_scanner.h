@@ -47,6 +47,20 @@ class StopScanner {
 #endif
   }
 
+  // The last stop in [p, end), or nullptr: for looking back a short way. Bytes from
+  // 0x80 on count only as the set's own stops.
+  template <int N>
+  const unsigned char* FindLast(const unsigned char* p, const unsigned char* end) const {
+#if defined(__SSE2__)
+    return FindLastUnrolled(p, end, std::make_index_sequence<N>{});
+#else
+    while (end > p) {
+      if (table_[*--end]) return end;
+    }
+    return nullptr;
+#endif
+  }
+
   // Finds stops in code, where they come every few bytes: each 64-byte block is
   // classified once and its stops are then taken one by one from the bit mask.
   template <int N>
@@ -107,6 +121,22 @@ class StopScanner {
     }
     while (p < end && !table_[*p]) ++p;
     return p;
+  }
+
+  template <std::size_t... I>
+  const unsigned char* FindLastUnrolled(const unsigned char* p, const unsigned char* end,
+                                        std::index_sequence<I...>) const {
+    const __m128i w[] = {want_[I]...};
+    while (end - p >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+      const int mask = _mm_movemask_epi8((... | _mm_cmpeq_epi8(x, w[I])));
+      if (mask != 0) return end - 16 + (31 - __builtin_clz(static_cast<unsigned>(mask)));
+      end -= 16;
+    }
+    while (end > p) {
+      if (table_[*--end]) return end;
+    }
+    return nullptr;
   }
 
   __m128i want_[kMaxStops];

@@ -124,7 +124,8 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       lex_(Lex::kCode),
       word_(Word::kNone),
       last_(Last::kStart),
-      define_(Define::kNone) {
+      define_(Define::kNone),
+      lazy_define_(Define::kLineStart) {
   if (license_) {
     lead_ = Lead::kOpen;
     lead_region_ = true;
@@ -169,6 +170,9 @@ void TextCleaner::PickScanners() {
   // Block comments, kept lines and the leading comments that may be a licence stop at
   // every line end and blank: whether a line holds code so far must be known there.
   StopScanner* s = sets[block_ || lines_ || lead_region_][spaces_pending_][extra_][dbcs_ != nullptr];
+  // Where line ends are no stops, code runs over them, and the directive state is
+  // brought up to date from the input only where a "//" needs it.
+  lazy_directives_ = !(block_ || lines_ || lead_region_ || spaces_pending_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -240,7 +244,12 @@ template <bool kLeading>
 const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
                                             OutBuffer& out) {
   feed_begin_ = begin;
+  feed_end_ = end;
   base_ = base;
+  if (bom_open_) {
+    p = ByteOrderMark(p, end, out);
+    if (bom_open_) return p;  // its bytes are still to come
+  }
   while (p < end) {
     const Byte* q;
     [[maybe_unused]] const bool comment = lex_ == Lex::kLine || lex_ == Lex::kBlock;
@@ -270,7 +279,83 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
   }
   if (run_start_ != nullptr) UpdateWord(run_start_, p);
   run_start_ = nullptr;
+  // The bytes of a kept block comment are passed over as a whole once it closes.
+  if (lazy_directives_ && lex_ != Lex::kBlock) CatchUpDirective(p);
   return p;
+}
+
+// A kept block comment closed just before `after`: it is one blank to the directive,
+// and the line ends inside it end nothing.
+void TextCleaner::PassCommentForDirective(const Byte* after) {
+  std::swap(define_, lazy_define_);
+  DefineBlank();
+  std::swap(define_, lazy_define_);
+  lazy_at_ = Offset(after);
+  lazy_tail_[0] = '*';
+  lazy_tail_[1] = '/';
+}
+
+// A UTF-8 byte-order mark first in the text stays as it stands and belongs to no
+// line: it neither ends the leading comments nor is a line's first token.
+const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out) {
+  static constexpr Byte kMark[] = {0xEF, 0xBB, 0xBF};
+  const std::size_t have = std::min(static_cast<std::size_t>(end - p), sizeof(kMark));
+  if (dbcs_ != nullptr || std::memcmp(p, kMark, have) != 0 || (have < sizeof(kMark) && at_end_)) {
+    bom_open_ = false;
+    return p;
+  }
+  if (have < sizeof(kMark)) return p;
+  bom_open_ = false;
+  out.Write(reinterpret_cast<const char*>(p), sizeof(kMark));
+  // As a word it would join a name behind it, so a removed comment there still leaves a blank.
+  last_ = Last::kCode;
+  prev_byte_ = kMark[1];
+  last_byte_ = kMark[2];
+  lazy_at_ = sizeof(kMark);
+  lazy_tail_[0] = kMark[1];
+  lazy_tail_[1] = kMark[2];
+  return p + sizeof(kMark);
+}
+
+// Only the bytes behind the last line end before `to` that is no splice can matter;
+// they are read raw, which is what the output holds where nothing but line comments
+// go. A backslash is taken for one whatever byte stands before it, so that the
+// verdict does not depend on where the buffers were cut.
+void TextCleaner::CatchUpDirective(const Byte* to) {
+  const std::uint64_t at = Offset(to);
+  if (at <= lazy_at_) return;
+  const Byte* const seen = lazy_at_ >= base_ ? feed_begin_ + (lazy_at_ - base_) : feed_begin_;
+  // The byte at seen + i, for i from -2 on: the two before `seen` are kept from the last call.
+  auto byte_at = [&](std::ptrdiff_t i) { return i >= 0 ? seen[i] : lazy_tail_[2 + i]; };
+  const Byte* from = seen;
+  for (const Byte* k = to; const Byte* e = line_end_scan_->FindLast<kLineStops>(seen, k);) {
+    const std::ptrdiff_t i = e - seen;
+    const std::ptrdiff_t first = *e == '\n' && byte_at(i - 1) == '\r' ? i - 1 : i;
+    if (byte_at(first - 1) != '\\') {
+      from = e + 1;
+      // Only a line that begins with '#', "%:" or a splice can be a directive.
+      while (from < to && (*from == ' ' || *from == '\t')) ++from;
+      const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
+      lazy_define_ = may ? Define::kLineStart : Define::kNone;
+      break;
+    }
+    // A splice: the line goes on before it.
+    if (first - 1 <= 0) break;
+    k = seen + first - 1;
+  }
+  // Every line end left in [from, to) is part of a splice, which the directive goes on through.
+  std::swap(define_, lazy_define_);  // DefineStep steps define_
+  for (const Byte* p = from; p < to && define_ != Define::kNone;) {
+    const Byte* q = line_end_scan_->Find<kLineStops>(p, to);
+    // The backslash of a splice is none of the directive's bytes.
+    DefineStep(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
+    p = q + (q < to ? 1 : 0);
+  }
+  std::swap(define_, lazy_define_);
+  const std::ptrdiff_t n = to - seen;
+  lazy_tail_[0] = byte_at(n - 2);
+  lazy_tail_[1] = byte_at(n - 1);
+  lazy_at_ = at;
 }
 
 int TextCleaner::LineEndLength(const Byte* p, const Byte* end) const {
@@ -297,6 +382,10 @@ const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const B
 void TextCleaner::Restart(std::uint64_t offset) {
   replay_from_ = total_ = offset;
   staged_ = 0;
+  // Read again from inside a comment: no directive is open there.
+  lazy_at_ = offset;
+  lazy_define_ = Define::kNone;
+  lazy_tail_[0] = lazy_tail_[1] = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -445,6 +534,7 @@ bool TextCleaner::RawPrefix() const {
 
 void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
   BeginToken(Last::kCode, quote, out);
+  if (define_ != Define::kNone) DefineStep(&quote, 1);  // a literal is a token of the directive
   out.Put(static_cast<char>(quote));
   prev_byte_ = last_byte_;
   last_byte_ = quote;
@@ -534,6 +624,11 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (lazy_directives_) CatchUpDirective(q);
+  if (InHeaderName()) {
+    CodeBytes(q, 1, out);
+    return q + 1;
+  }
   if (Lacks(q, end, license_ ? 3 : 2)) return q;
   const int next = q + 1 < end ? q[1] : -1;
   // "//!" and "/*!" mark comments that must stay.
@@ -577,11 +672,16 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
 const TextCleaner::Byte* TextCleaner::Backslash(const Byte* q, const Byte* end, OutBuffer& out) {
   const int n = SpliceLength(q, end);
   if (n < 0) return q;
-  CodeBytes(q, 1, out);
-  if (n == 0) {
+  if (n == 0) {  // a stray backslash, a token of its own to the directive too
+    CodeBytes(q, 1, out);
     word_ = Word::kNone;
     return q + 1;
   }
+  // The directive goes on through a splice as if it were not there.
+  const bool fresh = !line_content_;
+  const Define define = define_;
+  CodeBytes(q, 1, out);
+  define_ = !fresh ? define : lazy_directives_ ? Define::kNone : Define::kLineStart;
   LineEnd(q + 1, static_cast<std::size_t>(n - 1), true, out);
   return q + n;
 }
@@ -623,6 +723,11 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
 const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutBuffer& out) {
+  if (lazy_directives_) CatchUpDirective(q);
+  if (InHeaderName()) {  // a byte of the name
+    CodeBytes(q, 1, out);
+    return q + 1;
+  }
   if (*q == '\'' && (word_ == Word::kNumber || word_ == Word::kNumberExp)) {
     if (Lacks(q, end, 2)) return q;
     if (q + 1 < end && IsIdentByte(q[1])) {
@@ -778,6 +883,16 @@ void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   LineEnd(line_end, static_cast<std::size_t>(n), line_soft_splice_, out);
+  // Behind a backslash and blanks the next line goes on the comment to GCC and
+  // Clang, and starts afresh to MSVC: a directive there is read as MSVC reads it.
+  if (line_soft_splice_ && !lazy_directives_) define_ = Define::kLineStart;
+  if (lazy_directives_ && !line_soft_splice_) {
+    // The comment saw where its line ends, also behind the trail byte of a double-byte
+    // character, which the raw reading would take for a backslash.
+    lazy_at_ = Offset(line_end + n);
+    lazy_define_ = Define::kLineStart;
+    lazy_tail_[0] = lazy_tail_[1] = '\n';
+  }
   line_soft_splice_ = false;
 }
 
@@ -791,7 +906,8 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
   comment_lines_ = false;
   if (keep_comment_) DefineBlank();
-  define_around_comment_ = define_;
+  // First on its line, the comment is a blank before what may yet be a directive.
+  define_around_comment_ = line_content_ || lazy_directives_ ? define_ : Define::kLineStart;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
   } else if (keep_comment_) {
@@ -851,6 +967,12 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   if (by_text_) keeper_->Block(p, static_cast<std::size_t>(q - p));
   if (lines_ && !comment_lines_) comment_lines_ = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
+  if (lines_ && comment_lines_ && line_content_ && q == end && !at_end_ && lead_ != Lead::kOpen) {
+    // Whether anything follows decides how its line ends go out: the closing '/'
+    // waits for the next bytes, or for the end.
+    star_ = StarEnd::kStar;
+    return q - 1;
+  }
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   if (by_text_ && lead_ != Lead::kOpen && keeper_->BlockKept()) return KeptByText(q, end, out);
@@ -884,6 +1006,7 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
     word_ = Word::kNone;
     verbatim_ = false;
     define_ = define_around_comment_;
+    if (lazy_directives_) PassCommentForDirective(q);
   }
   return q;
 }
@@ -895,7 +1018,9 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
 // the comment starts none.
 
 bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
-  lines_spliced_ = line_content_;
+  // Nothing follows a comment that ends the text: a splice there would end the text
+  // in a backslash and a line end, which compilers warn of.
+  lines_spliced_ = line_content_ && !(at_end_ && to == feed_end_);
   if (from >= base_) {
     CommentLineEnds(feed_begin_ + (from - base_), to, out);
     return true;
@@ -988,6 +1113,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
           lex_ = Lex::kCode;
           word_ = Word::kNone;
           define_ = define_around_comment_;
+          if (lazy_directives_) PassCommentForDirective(q + 1);
           return q + 1;
         }
         break;
@@ -1125,9 +1251,10 @@ bool TextCleaner::Finish(OutBuffer& out) {
       Restart(comment_body_);
       return false;
     case Lex::kLine:
-      // A line comment runs to the end of the text: a "//!" one stays, and so does
-      // one its text keeps; a removed one continued by splices leaves their line ends.
-      if (line_verbatim_ || (by_text_ && keeper_->LineKept())) {
+      // A line comment runs to the end of the text: a "//!" one, one behind a backslash
+      // and one its text keeps stay; a removed one continued by splices leaves their
+      // line ends.
+      if (line_verbatim_ || line_keep_ || (by_text_ && keeper_->LineKept())) {
         pending_spaces_ = line_pending_spaces_;
         changed_ = line_changed_;
         kept_to_ = total_;
@@ -1136,7 +1263,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         return false;
       }
       if (lines_ && line_spliced_) {
-        lines_spliced_ = line_content_;
+        lines_spliced_ = false;  // the comment ends the text: nothing follows its line ends
         lines_from_ = line_from_ + 2;
         lines_of_line_comment_ = true;
         kept_to_ = total_;
@@ -1167,7 +1294,9 @@ bool TextCleaner::Finish(OutBuffer& out) {
   }
   lex_ = Lex::kCode;
   gap_ = false;
-  if (pending_spaces_ != 0) FlushSpaces(Last::kStart, '\n', out);
+  // The end of the text ends its last line, so blanks before it go with blank lines,
+  // but behind a splice, where the text would end in a backslash and a line end.
+  if (pending_spaces_ != 0) FlushSpaces(last_ == Last::kSplice ? Last::kStart : Last::kLineEnd, '\n', out);
   return true;
 }
 

@@ -50,7 +50,8 @@ class TextCleaner {
   enum class StarEnd : std::uint8_t;
   enum class CommentTail : std::uint8_t;
 
-  // Where a "#define NAME" stands, to keep the blank behind the name.
+  // Where the words of a directive line stand: to keep the blank behind the name in
+  // "#define NAME", and to read a header name as one token.
   enum class Define : std::uint8_t;
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
@@ -148,6 +149,12 @@ class TextCleaner {
   void BeginToken(Last kind, Byte first, OutBuffer& out, bool code = true);
   void DefineStep(const Byte* p, std::size_t n);
   void DefineBlank();  // a blank written or kept, as DefineStep sees it
+  // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
+  bool InHeaderName() const;
+  void CatchUpDirective(const Byte* to);
+  const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
+  bool bom_open_ = true;  // whether the text may yet start with a byte-order mark
+  void PassCommentForDirective(const Byte* after);
   void Comma(OutBuffer& out);
   void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
   // Whether a line end written now follows a backslash directly: a splice, which a
@@ -174,6 +181,7 @@ class TextCleaner {
   // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
   // the last one with the first bytes of the next behind them.
   const Byte* feed_begin_ = nullptr;
+  const Byte* feed_end_ = nullptr;
   std::uint64_t base_ = 0;   // input offset of feed_begin_[0]
   std::uint64_t total_ = 0;  // input offset behind the last byte fed
   bool at_end_ = false;      // no byte follows the buffer being read
@@ -243,11 +251,20 @@ class TextCleaner {
   Byte prev_byte_ = 0;    // the byte before it
   Byte splice_left_ = 0;  // the last byte before the latest line splice
   Define define_;
+  // Where code runs over line ends, the directive state is kept apart from define_
+  // (which then reads nothing), up to date to input offset lazy_at_.
+  bool lazy_directives_ = false;
+  Define lazy_define_;
+  std::uint64_t lazy_at_ = 0;
+  Byte lazy_tail_[2] = {};   // the two bytes before lazy_at_
+  Byte directive_word_[18];  // the word being read on a directive line, as long as the longest one looked for
+  std::uint8_t directive_len_ = 0;
   // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
   Define define_around_comment_{};
   bool line_content_ = false;  // something other than blanks since the last line end
   bool any_line_end_ = false;
-  bool gap_ = false;  // a removed comment had a non-blank on its left
+  bool comment_line_ = false;  // a comment was removed from the line
+  bool gap_ = false;           // a removed comment had a non-blank on its left
   std::uint64_t pending_spaces_ = 0;
 };
 

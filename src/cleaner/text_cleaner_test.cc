@@ -71,6 +71,13 @@ const Case kCases[] = {
     {"block_opener_in_line_comment", "b", "// see /* below↵int x; /* y */↵", "↵int x; ↵"},
     {"blank_lines", "l", "a   ↵   ↵↵↵b⇥↵", "a↵b↵"},
     {"blank_lines_keep_one_leading_line_end", "l", "↵↵a↵", "↵a↵"},
+    // The edges of a text are line edges too: blanks before its end go, and so does
+    // a first line that held only a comment.
+    {"blank_lines_at_the_end", "l", "int a; // x", "int a;"},
+    {"blank_lines_at_the_end_without_comment", "l", "int a;⇥ ", "int a;"},
+    {"blank_lines_comment_first", "l", "// a␊int x;␊", "int x;␊"},
+    {"blank_lines_comments_first", "bl", "/* a␊ b */  ␊// c↵↵int x;↵", "int x;↵"},
+    {"blank_lines_empty_first_line_stays", "l", "␊// a␊int x;␊", "␊int x;␊"},
     {"extra_spaces", "e", "  f( a ,  b ,c )  ↵   g;↵", " f( a,b,c ) ↵g;↵"},
     {"extra_spaces_and_blank_lines", "el", "  f( a ,  b ,c )  ↵   g;↵", " f( a,b,c )↵g;↵"},
     {"extra_spaces_keep_empty_line", "e", "a↵ ↵ x", "a↵↵x"},
@@ -106,12 +113,51 @@ const Case kCases[] = {
     {"kept_comment_keeps_spliced_line", "le", "/* a *\\␊␊ /", "/* a *\\␊␊/"},
     {"opener_star_is_no_closer_star", "b", "a /*\\↵/ b */ c", "a  c"},
 
-    // A removed block comment keeps tokens apart.
+    // A removed block comment keeps apart the tokens that could join, and leaves
+    // nothing between those that cannot.
     {"comment_between_words", "b", "int/**/x", "int x"},
-    {"comments_between_operators", "b", "a/**/-/**/-b", "a - -b"},
+    {"comments_between_operators", "b", "a/**/-/**/-b", "a- -b"},
+    {"comment_between_star_and_comma", "b", "const char */* file */,", "const char *,"},
+    {"comments_around_assignment", "b", "q/**/=/**/1;", "q=1;"},
+    {"comment_after_comma", "b", "f(a,/**/b)", "f(a,b)"},
+    {"comments_inside_parentheses", "b", "(/**/x/**/)", "(x)"},
+    {"comment_before_slash", "b", "a*/**//2", "a* /2"},
+    {"comment_between_punctuators_that_join", "b", "a+/**/+b</**/:c%/**/:d-/**/>e.../**/.", "a+ +b< :c% :d- >e... ."},
+    {"comment_between_punctuators_that_do_not", "b", "a=/**/-b</**/-c!/**/~d", "a=-b<-c!~d"},
+    {"comment_before_literal_and_suffix", "b", "L/**/\"s\"/**/_x u8/**/'a'/**/b", "L \"s\" _x u8 'a' b"},
+    {"comment_inside_a_number", "b", "1/**/.5 1e/**/+5 x/**/.y", "1 .5 1e +5 x .y"},
+    {"comment_between_number_and_operator", "b", "1/**/+2 x/**/-y", "1+2 x-y"},
+    {"comment_before_dollar_and_backslash", "b", "a/**/$b c/**/\\u00e9", "a $b c \\u00e9"},
+    {"comment_between_gbk_and_word", "b", "\xD6\xD0/**/x", "\xD6\xD0 x"},
+    {"define_name_before_parenthesis", "b", "#define F/**/(x) x", "#define F (x) x"},
+    {"directive_name_after_hash", "b", "#/**/include/**/\"a.h\"", "#include \"a.h\""},
     {"comment_at_start_and_end", "b", "/**/a/**/", "a"},
     {"multiline_comment_between_tokens", "b", "a/*↵*/b↵", "a b↵"},
     {"comment_before_comma", "be", "a/**/,b", "a,b"},
+
+    // After "#include", "#include_next" and "#import", and inside "__has_include(" on an
+    // "#if" or "#elif" line, "<...>" is one header name: "//" and "/*" are part of it.
+    {"header_name_holds_slashes", "b", "#include <a//b.h> // c␊#include <a/*x*/b.h> /* c */␊",
+     "#include <a//b.h> ␊#include <a/*x*/b.h> ␊"},
+    {"header_name_after_other_includes", "", "int a;␊#include_next <a//b.h> // c␊#import <a//b.h>// c␊",
+     "int a;␊#include_next <a//b.h> ␊#import <a//b.h>␊"},
+    {"header_name_after_digraph_and_comments", "b", " %: include<a//b.h>␊#/**/include/**/<a//b.h>␊",
+     " %: include<a//b.h>␊#include<a//b.h>␊"},
+    {"header_name_in_has_include", "b",
+     "#if __has_include(<a//b.h>) // c␊#elif defined X && __has_include_next( <a/*x*/b.h> ) /* c */␊#endif␊",
+     "#if __has_include(<a//b.h>) ␊#elif defined X && __has_include_next( <a/*x*/b.h> ) ␊#endif␊"},
+    {"header_name_keeps_its_blanks_and_commas", "le", "#include  <a  , b.h>  ␊", "#include <a  , b.h>␊"},
+    // Unterminated, it is no header name to a compiler, and an error: kept as it stands.
+    {"header_name_ends_at_line_end", "", "#include <a// c␊int x; // d␊", "#include <a// c␊int x; ␊"},
+    {"header_name_after_splices", "",
+     "#if __has_include(<a//b.h>) && \\␊ __has_include(<c//d.h>) // e␊#include \\␍<a//b.h> // c␍",
+     "#if __has_include(<a//b.h>) && \\␊ __has_include(<c//d.h>) ␊#include \\␍<a//b.h> ␍"},
+    {"header_name_after_licence", "k", "// Copyright A␊#include <a//b.h>␊int x; // c␊",
+     "// Copyright A␊#include <a//b.h>␊int x; ␊"},
+    // Elsewhere a '<' is an ordinary token.
+    {"less_than_is_no_header_name", "b",
+     "#if A < B // c␊#define INC <a//b.h>␊x = a <b/* c */> c;␊#if X__has_include(<a//b.h>)␊#pragma include <a//b>␊",
+     "#if A < B ␊#define INC <a␊x = a <b> c;␊#if X__has_include(<a␊#pragma include <a␊"},
 
     // Line comments run to their real end.
     {"spliced_line_comment", "", "// a \\↵b↵c", "↵c"},
@@ -186,6 +232,10 @@ const Case kCases[] = {
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
     // Kept licences: the leading comments stay byte for byte when one names a licence.
+    {"licence_after_byte_order_mark", "bk", "\xEF\xBB\xBF/* Copyright (c) 2024 ACME */␊int a; /* x */␊",
+     "\xEF\xBB\xBF/* Copyright (c) 2024 ACME */␊int a; ␊"},
+    {"byte_order_mark_then_directive", "be", "\xEF\xBB\xBF#define X/**/,␊#include <a//b.h>␊",
+     "\xEF\xBB\xBF#define X ,␊#include <a//b.h>␊"},
     {"licence_in_line_comments", "k", "// Copyright 2024 Acme↵// Licensed MIT↵int a; // note↵",
      "// Copyright 2024 Acme↵// Licensed MIT↵int a; ↵"},
     {"licence_in_one_block", "bk", "/*␊ * SPDX-License-Identifier: MIT␊ */␊int a; /* x */␊",
@@ -250,6 +300,14 @@ const Case kCases[] = {
     {"pattern_anchors_at_the_text_of_a_line_comment", "p", "// keep␊//  keep␊// keep it␊", "// keep␊␊␊"},
     {"pattern_anchors_at_the_text_of_a_block_comment", "bp", "/* keep*/ /* keep */ /*keep */", "/* keep*/  "},
     {"pattern_and_markers", "bmp", "/* NOLINT */ /* TICKET-1 */ /* x */;", "/* NOLINT */ /* TICKET-1 */ ;"},
+    // Nothing follows a comment that ends the text: its line ends go out as they are,
+    // not as splices, which would end the text in a backslash and a line end.
+    {"block_comment_ends_the_text", "bn", "int v = 1; /* a␊ b */", "int v = 1; ␊"},
+    {"block_comment_ends_a_directive_and_the_text", "bn", "#define X 1 /* a↵ b */", "#define X 1 ↵"},
+    {"spliced_line_comment_ends_the_text", "n", "int a; // x \\␊ y", "int a; ␊"},
+    {"something_follows_the_comment", "bn", "int v = 1; /* a␊ b */␊", "int v = 1; \\␊␊"},
+    {"a_blank_behind_the_splice_stays", "bln", "int v = 1; /* a␊ b */ x /* c␊ */  ", "int v = 1; \\␊ x \\␊  "},
+    {"comment_behind_backslash_ends_the_text", "n", "a\\// c \\␊ d", "a\\// c \\␊ d"},
 };
 
 // A file of many lines, each line end chosen by `line_end(k)`, cleaned in pieces of
@@ -348,6 +406,21 @@ TEST(KeptMarkers, KeptWhenTheirStartWentByWithAnEarlierPiece) {
   for (std::size_t chunk : {1, 7, 1000, 4096, 100000}) {
     EXPECT_EQ(test_support::CleanInChunks(text, Opts("bmp"), nullptr, chunk), expected) << "chunk " << chunk;
   }
+}
+
+// A UTF-8 byte-order mark belongs to no line: every kept licence stays behind one.
+TEST(KeptLicence, StaysBehindByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  int rows = 0;
+  for (const Case& c : kCases) {
+    if (std::string_view(c.flags).find('k') == std::string_view::npos || c.codepage != 936) continue;
+    const std::string input = Bytes(c.input);
+    // GBK text with a mark is read as UTF-8, where a GBK licence word is none.
+    if (DetectEncoding(input) != TextEncoding::kUtf8 || input.starts_with(bom)) continue;
+    ++rows;
+    EXPECT_EQ(CleanText(bom + input, Opts(c.flags)), bom + Bytes(c.expected)) << c.name;
+  }
+  EXPECT_GT(rows, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),

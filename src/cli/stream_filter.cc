@@ -117,7 +117,7 @@ FilterEnd Filter(int in, int out, const FilterSettings& s) {
     CopyRest(in, out, input.get(), chunk, s.stop);
     return FilterEnd::kDone;
   }
-  const bool utf8 = probe.has_bom() || probe.valid_utf8();
+  const bool utf8 = probe.reads_as_utf8();
   TextCleaner cleaner(s.options, utf8 ? nullptr : DbcsTableFor(s.ansi_codepage));
   HeldBytes held(s.hold_in_memory);
   std::uint64_t offset = 0;
@@ -145,7 +145,7 @@ FilterEnd Filter(int in, int out, const FilterSettings& s) {
       probe.Finish();
     }
     if (probe.saw_zero()) return FilterEnd::kLateZeroByte;
-    if (utf8 && !probe.has_bom() && !probe.valid_utf8()) return FilterEnd::kLateNotUtf8;
+    if (utf8 && !probe.reads_as_utf8()) return FilterEnd::kLateNotUtf8;
   }
   FinishCleaning(cleaner, sink, [&](std::uint64_t from) {
     held.Replay(from, input.get(), chunk, [&](const char* p, std::size_t k) { cleaner.Feed(p, k, sink); });

@@ -51,7 +51,7 @@ Filtered Filter(const std::string& text, const FilterSettings& settings) {
 bool FirstChunkUtf8(const std::string& text, std::size_t chunk) {
   EncodingProbe probe;
   probe.Feed(text.data(), std::min(chunk, text.size()));
-  return probe.has_bom() || probe.valid_utf8();
+  return probe.reads_as_utf8();
 }
 
 FilterSettings Small(std::size_t chunk, std::size_t hold, bool block) {

@@ -98,8 +98,6 @@ class TempSink final : public OutBuffer {
 
 enum class PassEnd { kDone, kZeroByte, kNotUtf8 };
 
-bool LooksUtf8(const EncodingProbe& probe) { return probe.has_bom() || probe.valid_utf8(); }
-
 // Reads the whole file once through the cleaner. The encoding follows the bytes seen
 // before the first chunk is cleaned; the pass gives up as soon as a UTF-8 reading
 // is proved wrong, so that the caller can start again in the ANSI code page.
@@ -122,16 +120,16 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
     probe.Feed(in.data(), n);
     if (probe.saw_zero()) return PassEnd::kZeroByte;
     if (!cleaner) {
-      utf8 = !force_ansi && LooksUtf8(probe);
+      utf8 = !force_ansi && probe.reads_as_utf8();
       cleaner.emplace(options, utf8 ? nullptr : DbcsTableFor(settings.ansi_codepage));
-    } else if (utf8 && !LooksUtf8(probe)) {
+    } else if (utf8 && !probe.reads_as_utf8()) {
       return PassEnd::kNotUtf8;
     }
     cleaner->Feed(in.data(), n, out);
     if (n < in.size) break;  // Read fills the buffer unless it met the end
   }
   probe.Finish();
-  if (utf8 && !LooksUtf8(probe)) return PassEnd::kNotUtf8;
+  if (utf8 && !probe.reads_as_utf8()) return PassEnd::kNotUtf8;
   // A block comment left open at the end stays; the cleaner has its bytes read again.
   if (cleaner) {
     FinishCleaning(*cleaner, out, [&](std::uint64_t offset) {
