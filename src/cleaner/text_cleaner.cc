@@ -677,8 +677,10 @@ const TextCleaner::Byte* TextCleaner::Backslash(const Byte* q, const Byte* end, 
     word_ = Word::kNone;
     return q + 1;
   }
-  // The directive goes on through a splice as if it were not there.
+  // The directive goes on through a splice as if it were not there. Blanks still
+  // pending before it have ended a word ("#define \", then the name) by then.
   const bool fresh = !line_content_;
+  if (pending_spaces_ != 0) DefineBlank();
   const Define define = define_;
   CodeBytes(q, 1, out);
   define_ = !fresh ? define : lazy_directives_ ? Define::kNone : Define::kLineStart;

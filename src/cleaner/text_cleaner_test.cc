@@ -265,6 +265,8 @@ const Case kCases[] = {
     {"block_comment_first_on_its_line", "bn", "/* one␊two */int a;␊", "␊int a;␊"},
     {"block_comment_in_a_directive", "bn", "#define X 1 /* a␊b */ + 2␊", "#define X 1 \\␊ + 2␊"},
     {"hash_behind_a_comment_starts_no_directive", "bn", "a /*␊*/#define X␊", "a \\␊#define X␊"},
+    {"define_name_behind_a_splice_keeps_its_blank", "eb", "#define \\␊O ,␊#define /* a␊ */ P ,␊",
+     "#define \\␊O ,␊#define P ,␊"},
     {"spliced_line_comment_leaves_its_line_ends", "n", "// a \\␊b␊int c;␊", "␊␊int c;␊"},
     {"blank_lines_keep_empty_lines", "ln", "a;␊␊  ␊b;␊", "a;␊␊␊b;␊"},
 
