@@ -60,6 +60,8 @@ constexpr Byte kCommentSpacingStops[] = {' ', '\r', '\n'};
 constexpr Byte kDoubleQuotedStops[] = {'"', '\\', '\r', '\n'};
 constexpr Byte kSingleQuotedStops[] = {'\'', '\\', '\r', '\n'};
 constexpr Byte kLineCommentStops[] = {'\r', '\n'};
+// Where the directive state is brought up to date lazily: only these can start one.
+constexpr Byte kDirectiveStarts[] = {'#', '%'};
 // With extra spaces, ',' joins the code and comment sets.
 constexpr int kCodeFew = static_cast<int>(std::size(kCodeStops));
 constexpr int kCodeMore = kCodeFew + static_cast<int>(std::size(kCodeSpacingStops));
@@ -69,6 +71,10 @@ constexpr int kCommentMore = kCommentFew + static_cast<int>(std::size(kCommentSp
 constexpr int kCommentMost = kCommentMore + 1;
 constexpr int kQuotedStops = static_cast<int>(std::size(kDoubleQuotedStops));
 constexpr int kLineStops = static_cast<int>(std::size(kLineCommentStops));
+constexpr int kDirectiveStops = static_cast<int>(std::size(kDirectiveStarts));
+// ... and where the directive state is brought up to date lazily, '#' and '%'.
+constexpr int kCodeLazy = kCodeFew + kDirectiveStops;
+static_assert(kCodeLazy != kCodeMore && kCodeLazy != kCodeMost);
 static_assert(kCodeMost <= StopScanner::kMaxStops && kCommentMost <= StopScanner::kMaxStops,
               "the SIMD scan would skip the stop bytes past kMaxStops");
 static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
@@ -138,7 +144,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
 // leading comments are read.
 void TextCleaner::PickScanners() {
   // A few fixed scanner sets, chosen once per option set and encoding.
-  static StopScanner sets[2][2][2][2][5];
+  static StopScanner sets[2][2][2][2][6];
   static bool built = [] {
     for (int blk = 0; blk < 2; ++blk)
       for (int pend = 0; pend < 2; ++pend)
@@ -148,6 +154,8 @@ void TextCleaner::PickScanners() {
             for (Byte c : kCodeStops) s[0].Add(c);
             if (blk || pend) {
               for (Byte c : kCodeSpacingStops) s[0].Add(c);
+            } else {
+              for (Byte c : kDirectiveStarts) s[0].Add(c);
             }
             if (ext) s[0].Add(',');
             for (Byte c : kCommentStops) s[1].Add(c);
@@ -158,6 +166,7 @@ void TextCleaner::PickScanners() {
             for (Byte c : kDoubleQuotedStops) s[2].Add(c);
             for (Byte c : kSingleQuotedStops) s[3].Add(c);
             for (Byte c : kLineCommentStops) s[4].Add(c);
+            for (Byte c : kDirectiveStarts) s[5].Add(c);
             if (high) {
               s[0].AddHigh();
               s[2].AddHigh();
@@ -178,9 +187,11 @@ void TextCleaner::PickScanners() {
   dquote_scan_ = &s[2];
   squote_scan_ = &s[3];
   line_end_scan_ = &s[4];
+  directive_scan_ = &s[5];
   // Extra spaces always make spaces wait, so a ',' comes only on top of the blanks.
   switch (code_scan_->count()) {
     case kCodeFew: code_run_ = &TextCleaner::CodeRunN<kCodeFew>; break;
+    case kCodeLazy: code_run_ = &TextCleaner::CodeRunN<kCodeLazy>; break;
     case kCodeMore: code_run_ = &TextCleaner::CodeRunN<kCodeMore>; break;
     case kCodeMost: code_run_ = &TextCleaner::CodeRunN<kCodeMost>; break;
     default: __builtin_trap();  // a set no instance was made for
@@ -291,6 +302,7 @@ void TextCleaner::PassCommentForDirective(const Byte* after) {
   DefineBlank();
   std::swap(define_, lazy_define_);
   lazy_at_ = Offset(after);
+  directive_mark_ = false;
   lazy_tail_[0] = '*';
   lazy_tail_[1] = '/';
 }
@@ -312,9 +324,49 @@ const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* e
   prev_byte_ = kMark[1];
   last_byte_ = kMark[2];
   lazy_at_ = sizeof(kMark);
+  directive_mark_ = false;
   lazy_tail_[0] = kMark[1];
   lazy_tail_[1] = kMark[2];
   return p + sizeof(kMark);
+}
+
+// A directive line begins with a '#' or "%:" in code, or in the body of a raw string
+// to the raw reading: without one read since lazy_at_, a state that waits for one
+// cannot come to a header name, whatever line ends stand between, and the state is
+// brought up to date only once one comes.
+bool TextCleaner::NoDirectiveSince() const {
+  return !directive_mark_ && (lazy_define_ == Define::kNone || lazy_define_ == Define::kLineStart);
+}
+
+void TextCleaner::DirectiveAt(const Byte* to) {
+  if (!NoDirectiveSince()) CatchUpDirective(to);
+}
+
+// Where no directive can have begun since lazy_at_, the state at `to` is kLineStart
+// when only blanks stand between the line's start and `to`, and kNone when the raw
+// reading has a byte on the line that is neither a blank nor a backslash: the bytes
+// right before `to` mostly tell which, without looking for the line's start.
+void TextCleaner::DirectiveBeforeComment(const Byte* to) {
+  const std::uint64_t at = Offset(to);
+  if (NoDirectiveSince() && at > lazy_at_ && lazy_at_ >= base_) {
+    const Byte* const seen = feed_begin_ + (lazy_at_ - base_);
+    const Byte* k = to;
+    while (k > seen && (k[-1] == ' ' || k[-1] == '\t')) --k;
+    // Three bytes to look at, all read raw since lazy_at_.
+    if (k - seen >= 3) {
+      const Byte c = k[-1];
+      const bool line_end = c == '\n' || c == '\r';
+      const Byte* const before = c == '\n' && k[-2] == '\r' ? k - 2 : k - 1;
+      if (!line_end ? !IsBlank(c) && c != '\\' : before[-1] != '\\') {
+        lazy_define_ = line_end ? Define::kLineStart : Define::kNone;
+        lazy_at_ = at;
+        lazy_tail_[0] = to[-2];
+        lazy_tail_[1] = to[-1];
+        return;
+      }
+    }
+  }
+  CatchUpDirective(to);
 }
 
 // Only the bytes behind the last line end before `to` that is no splice can matter;
@@ -356,6 +408,7 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
   lazy_tail_[0] = byte_at(n - 2);
   lazy_tail_[1] = byte_at(n - 1);
   lazy_at_ = at;
+  directive_mark_ = false;
 }
 
 int TextCleaner::LineEndLength(const Byte* p, const Byte* end) const {
@@ -384,6 +437,7 @@ void TextCleaner::Restart(std::uint64_t offset) {
   staged_ = 0;
   // Read again from inside a comment: no directive is open there.
   lazy_at_ = offset;
+  directive_mark_ = false;
   lazy_define_ = Define::kNone;
   lazy_tail_[0] = lazy_tail_[1] = 0;
 }
@@ -608,6 +662,12 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         Comma(out);
         p = q + 1;
         break;
+      case '#':
+      case '%':  // stops only where the directive state is brought up to date lazily
+        directive_mark_ = true;
+        CodeBytes(q, 1, out);
+        p = q + 1;
+        break;
       default:  // a byte from 0x80 on, in a double-byte code page
         UpdateWord(run_start_, q);
         run_start_ = nullptr;
@@ -624,7 +684,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (lazy_directives_) CatchUpDirective(q);
+  if (lazy_directives_) DirectiveAt(q);
   if (InHeaderName()) {
     CodeBytes(q, 1, out);
     return q + 1;
@@ -658,6 +718,8 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     return LineComment(q + 2, end, out);
   }
   if (next == '*') {
+    // The comment is passed over as one blank to the state where it begins.
+    if (lazy_directives_) DirectiveBeforeComment(q);
     verbatim_ = bang;
     OpenBlockComment(q + 2, out);
     by_text_ &= !keep_comment_;  // only a comment to remove is asked
@@ -725,7 +787,7 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
 const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (lazy_directives_) CatchUpDirective(q);
+  if (lazy_directives_) DirectiveAt(q);
   if (InHeaderName()) {  // a byte of the name
     CodeBytes(q, 1, out);
     return q + 1;
@@ -892,6 +954,7 @@ void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
     // The comment saw where its line ends, also behind the trail byte of a double-byte
     // character, which the raw reading would take for a backslash.
     lazy_at_ = Offset(line_end + n);
+    directive_mark_ = false;
     lazy_define_ = Define::kLineStart;
     lazy_tail_[0] = lazy_tail_[1] = '\n';
   }
@@ -1188,6 +1251,12 @@ const TextCleaner::Byte* TextCleaner::Quoted(const Byte* p, const Byte* end, Out
   }
 }
 
+// The raw reading of directives reads a raw string's lines as any others.
+void TextCleaner::RawBytes(const Byte* p, const Byte* end, OutBuffer& out) {
+  if (lazy_directives_ && !directive_mark_) directive_mark_ = directive_scan_->Find<kDirectiveStops>(p, end) != end;
+  out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+}
+
 // From behind the '(' (or where the last buffer left it) to the ')' that the
 // delimiter and a quote follow.
 const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, OutBuffer& out) {
@@ -1197,11 +1266,11 @@ const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, Ou
     const Byte* paren = static_cast<const Byte*>(std::memchr(p, ')', static_cast<std::size_t>(end - p)));
     if (paren == nullptr || static_cast<std::size_t>(end - paren) < closing) {
       const Byte* stop = paren != nullptr && !at_end_ ? paren : end;
-      out.Write(reinterpret_cast<const char*>(from), static_cast<std::size_t>(stop - from));
+      RawBytes(from, stop, out);
       return stop;
     }
     if (std::memcmp(paren + 1, delim_, delim_len_) == 0 && paren[closing - 1] == '"') {
-      out.Write(reinterpret_cast<const char*>(from), static_cast<std::size_t>(paren + closing - from));
+      RawBytes(from, paren + closing, out);
       lex_ = Lex::kCode;
       word_ = Word::kNone;
       return paren + closing;

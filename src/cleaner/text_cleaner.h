@@ -127,6 +127,7 @@ class TextCleaner {
   bool ClosesAfterStar(const Byte* from, const Byte* at) const;
   const Byte* Quoted(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RawBody(const Byte* p, const Byte* end, OutBuffer& out);
+  void RawBytes(const Byte* p, const Byte* end, OutBuffer& out);
 
   void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
   void OpenQuote(Byte quote, OutBuffer& out);
@@ -152,6 +153,11 @@ class TextCleaner {
   // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
+  // Whether the state at lazy_at_ waits for a '#' or "%:" and none was read since.
+  bool NoDirectiveSince() const;
+  void DirectiveAt(const Byte* to);  // CatchUpDirective, where the state could change
+  // CatchUpDirective before a kept block comment, which needs the state where it begins.
+  void DirectiveBeforeComment(const Byte* to);
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
   bool bom_open_ = true;  // whether the text may yet start with a byte-order mark
   void PassCommentForDirective(const Byte* after);
@@ -176,6 +182,7 @@ class TextCleaner {
   const StopScanner* dquote_scan_;
   const StopScanner* squote_scan_;
   const StopScanner* line_end_scan_;
+  const StopScanner* directive_scan_;
 
   bool changed_ = false;
   // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
@@ -256,8 +263,9 @@ class TextCleaner {
   bool lazy_directives_ = false;
   Define lazy_define_;
   std::uint64_t lazy_at_ = 0;
-  Byte lazy_tail_[2] = {};   // the two bytes before lazy_at_
-  Byte directive_word_[18];  // the word being read on a directive line, as long as the longest one looked for
+  bool directive_mark_ = false;  // a '#' or '%' may stand behind lazy_at_
+  Byte lazy_tail_[2] = {};       // the two bytes before lazy_at_
+  Byte directive_word_[18];      // the word being read on a directive line, as long as the longest one looked for
   std::uint8_t directive_len_ = 0;
   // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
   Define define_around_comment_{};

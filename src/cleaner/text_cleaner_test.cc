@@ -154,6 +154,11 @@ const Case kCases[] = {
      "#if __has_include(<a//b.h>) && \\␊ __has_include(<c//d.h>) ␊#include \\␍<a//b.h> ␍"},
     {"header_name_after_licence", "k", "// Copyright A␊#include <a//b.h>␊int x; // c␊",
      "// Copyright A␊#include <a//b.h>␊int x; ␊"},
+    // A kept comment first on its line is a blank before the '#'; code before it is not.
+    {"header_name_behind_kept_comments", "",
+     "int a; /* c */␊  /* c */ #include <a//b.h> // c␊x; /* c */ #include <a//b.h> // d␊ /* c */ %: include <a//b.h> "
+     "// e␊",
+     "int a; /* c */␊  /* c */ #include <a//b.h> ␊x; /* c */ #include <a␊ /* c */ %: include <a//b.h> ␊"},
     // Elsewhere a '<' is an ordinary token.
     {"less_than_is_no_header_name", "b",
      "#if A < B // c␊#define INC <a//b.h>␊x = a <b/* c */> c;␊#if X__has_include(<a//b.h>)␊#pragma include <a//b>␊",
