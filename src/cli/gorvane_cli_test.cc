@@ -658,13 +658,6 @@ TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChangeAndTwoWhenSomethingFail
 // command holds from its start (the copy also holds its mark of an unfinished copy)
 // fails no file, whatever --jobs is; nor does a wider one.
 TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers' runtime opens a pipe of its own to tell whether memory can be read
-  // (UBSan's check of an object's type): with none left, it reports a fault that is not.
-  constexpr int kRuntimeFiles = 2;
-#else
-  constexpr int kRuntimeFiles = 0;
-#endif
   const fs::path t = dir_ / "t", out = dir_ / "out";
   std::vector<std::string> names;
   for (int d = 0; d < 2; ++d)
@@ -696,8 +689,8 @@ TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
                 e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) return 126;
       for (int fd = 3; fd < 1024; ++fd) close(fd);
-      const rlimit limit{static_cast<rlim_t>(row.limit + kRuntimeFiles),
-                         static_cast<rlim_t>(row.limit + kRuntimeFiles)};
+      const rlimit limit{static_cast<rlim_t>(row.limit + gorvane::testing::kRuntimeFiles),
+                         static_cast<rlim_t>(row.limit + gorvane::testing::kRuntimeFiles)};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());

@@ -16,6 +16,15 @@
 
 namespace gorvane::testing {
 
+// Files a test must leave free beside the ones it means to limit: the sanitizers'
+// runtime opens a pipe of its own to tell whether memory can be read (UBSan's check of
+// an object's type), and with none left it reports a fault that is not there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kRuntimeFiles = 2;
+#else
+inline constexpr int kRuntimeFiles = 0;
+#endif
+
 // Forks; the child runs `body` and exits with what it returns (125 when it throws).
 // The child's pid, or -1 when there is no child.
 template <typename Body>

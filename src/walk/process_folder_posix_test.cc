@@ -182,7 +182,8 @@ TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
     const pid_t pid = testing::RunInChild([&] {
       rlim_t in_use = 0;
       for (int fd = 0; fd < 1024; ++fd) in_use += fcntl(fd, F_GETFD) != -1;
-      const rlimit limit{files ? files : in_use + 3, files ? files : in_use + 3};
+      const rlim_t cap = (files ? files : in_use + 3) + testing::kRuntimeFiles;
+      const rlimit limit{cap, cap};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
       FirstFailure observer;
       WalkSummary s = ProcessFolder(root_.string(), {}, Settings(64, true), &observer);
