@@ -69,11 +69,12 @@ int StartPager(const std::string& command, pid_t* pid, int* error) {
 
 }  // namespace
 
-std::string DiffName(const std::string& top, const std::string& path) {
+namespace {
+
+// What stands in the diff for the PATH `top` itself (see DiffName). Found once for
+// each PATH: it may ask the file system.
+std::string NameOfTop(const std::string& top) {
   namespace fs = std::filesystem;
-  // The walk names a file by the PATH as given, a separator and the names below it.
-  std::string below = path.compare(0, top.size(), top) == 0 ? path.substr(top.size()) : path;
-  below.erase(0, below.find_first_not_of('/'));
   const fs::path given = fs::path(top).lexically_normal();
   std::string base;
   if (given.is_relative() && (given.empty() || *given.begin() != "..")) {
@@ -87,9 +88,20 @@ std::string DiffName(const std::string& top, const std::string& path) {
   }
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (base == ".") base.clear();
-  if (base.empty()) return below;
-  return below.empty() ? base : base + "/" + below;
+  return base;
 }
+
+std::string NameBelow(const std::string& top, const std::string& top_name, const std::string& path) {
+  // The walk names a file by the PATH as given, a separator and the names below it.
+  std::string below = path.compare(0, top.size(), top) == 0 ? path.substr(top.size()) : path;
+  below.erase(0, below.find_first_not_of('/'));
+  if (top_name.empty()) return below;
+  return below.empty() ? top_name : top_name + "/" + below;
+}
+
+}  // namespace
+
+std::string DiffName(const std::string& top, const std::string& path) { return NameBelow(top, NameOfTop(top), path); }
 
 DiffOutput::DiffOutput(const CommandLine& line) : line_(line) {
   if (!::isatty(STDOUT_FILENO)) return;
@@ -136,9 +148,15 @@ void DiffOutput::Write(const std::string& text) {
   }
 }
 
+void DiffOutput::BeginPath(const std::string& top) {
+  top_ = top;
+  top_name_ = NameOfTop(top);
+}
+
 DescribeChange DiffOutput::Describer() {
   return [this](const std::string& path, std::string_view before, std::string_view after) {
-    std::string diff = UnifiedDiff(DiffName(top_, path), before, after, false, DiffStyle{.colour = colour_});
+    std::string diff =
+        UnifiedDiff(NameBelow(top_, top_name_, path), before, after, false, DiffStyle{.colour = colour_});
     std::lock_guard lock(described_mu_);
     described_[path] = std::move(diff);
   };
@@ -169,7 +187,7 @@ void DiffOutput::Changed(const std::string& path) {
 
 void DiffOutput::Deleted(const std::string& path) {
   if (closed_) return;
-  Write(UnifiedDiff(DiffName(top_, path), ReadWhole(path), {}, true, DiffStyle{.colour = colour_}));
+  Write(UnifiedDiff(NameBelow(top_, top_name_, path), ReadWhole(path), {}, true, DiffStyle{.colour = colour_}));
 }
 
 }  // namespace gorvane::cli

@@ -24,7 +24,7 @@ class DiffOutput {
 
   // Before the files found under `top`, a PATH of the command: their names in the diff
   // are taken from it (DiffName).
-  void BeginPath(const std::string& top) { top_ = top; }
+  void BeginPath(const std::string& top);
   // For the run's cleaning: makes each changed file's diff on the thread that cleans
   // it, from the bytes it read, and keeps it for Changed. Refers to this output.
   DescribeChange Describer();
@@ -46,6 +46,7 @@ class DiffOutput {
 
   const CommandLine& line_;
   std::string top_;
+  std::string top_name_;  // what stands for top_ in the diff
   std::mutex described_mu_;
   std::unordered_map<std::string, std::string> described_;  // by path, until written
   std::FILE* out_ = stdout;

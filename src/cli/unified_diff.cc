@@ -1,7 +1,12 @@
 #include "cli/unified_diff.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace gorvane::cli {
@@ -27,9 +32,79 @@ constexpr std::ptrdiff_t kMaxEdits = 1024;
 
 enum class Op : char { kSame = ' ', kRemove = '-', kAdd = '+' };
 
+// Lines by number: equal lines, and only they, have equal numbers, so that the search
+// compares numbers and every line is hashed once, not once for each side it is looked
+// up in.
+using LineId = std::uint32_t;
+
+struct NumberedLines {
+  std::vector<LineId> a, b;
+  std::vector<std::uint8_t> sides;  // by number: 1 where a holds the line, 2 where b does, 3 both
+};
+
+// A line's hash, eight bytes at a step: lines are short, and a general hash spends more
+// on setting up than on them.
+std::uint64_t HashLine(std::string_view line) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = line.size() * kMul;
+  const char* p = line.data();
+  std::size_t n = line.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (std::rotl(h, 5) ^ word) * kMul;
+  }
+  if (n > 0) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, p, n);
+    h = (std::rotl(h, 5) ^ word) * kMul;
+  }
+  return h ^ (h >> 29);
+}
+
+NumberedLines Number(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+  // A slot holds a number and the upper half of its line's hash, so that most slots
+  // that are not the line are passed over without reading it.
+  struct Slot {
+    LineId id;
+    std::uint32_t check;
+  };
+  constexpr LineId kFree = std::numeric_limits<LineId>::max();
+  std::size_t capacity = 16;
+  while (capacity < 2 * (a.size() + b.size())) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  std::vector<Slot> slots(capacity, Slot{kFree, 0});
+  std::vector<std::string_view> text;  // by number
+  text.reserve(a.size() + b.size());
+  NumberedLines out;
+  out.sides.reserve(a.size() + b.size());
+  const auto number = [&](std::string_view line, std::uint8_t side) {
+    const std::uint64_t hash = HashLine(line);
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots[at];
+      if (slot.id == kFree) {
+        slot = Slot{static_cast<LineId>(text.size()), check};
+        text.push_back(line);
+        out.sides.push_back(side);
+        return slot.id;
+      }
+      if (slot.check == check && text[slot.id] == line) {
+        out.sides[slot.id] |= side;
+        return slot.id;
+      }
+    }
+  };
+  out.a.reserve(a.size());
+  out.b.reserve(b.size());
+  for (const std::string_view line : a) out.a.push_back(number(line, 1));
+  for (const std::string_view line : b) out.b.push_back(number(line, 2));
+  return out;
+}
+
 // Myers' greedy shortest edit script from a to b; false
 // when it needs more than kMaxEdits.
-bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b, std::vector<Op>* ops) {
+bool Myers(const std::vector<LineId>& a, const std::vector<LineId>& b, std::vector<Op>* ops) {
   const std::ptrdiff_t n = a.size(), m = b.size();
   const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
   const std::ptrdiff_t off = max + 1;
@@ -72,24 +147,24 @@ bool Myers(const std::vector<std::string_view>& a, const std::vector<std::string
   return false;
 }
 
-// The positions of the lines of `a` that occur in `b` too: only those can be kept.
-std::vector<std::size_t> Shared(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  const std::unordered_set<std::string_view> in_b(b.begin(), b.end());
-  std::vector<std::size_t> shared;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (in_b.contains(a[i])) shared.push_back(i);
-  return shared;
-}
-
 // The shortest script from a to b. A line found on one side only is removed or added
 // whatever the script, so the search runs over the lines both sides hold; cleaning
 // changes most lines it touches into lines found nowhere else, which leaves the search
 // little or nothing to do.
-std::vector<Op> MiddleScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  const std::vector<std::size_t> keep_a = Shared(a, b), keep_b = Shared(b, a);
-  std::vector<std::string_view> sa, sb;
-  for (std::size_t i : keep_a) sa.push_back(a[i]);
-  for (std::size_t i : keep_b) sb.push_back(b[i]);
+std::vector<Op> MiddleScript(std::span<const std::string_view> a, std::span<const std::string_view> b) {
+  const NumberedLines lines = Number(a, b);
+  std::vector<std::size_t> keep_a, keep_b;  // the positions of the lines both sides hold
+  std::vector<LineId> sa, sb;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lines.sides[lines.a[i]] != 3) continue;
+    keep_a.push_back(i);
+    sa.push_back(lines.a[i]);
+  }
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (lines.sides[lines.b[i]] != 3) continue;
+    keep_b.push_back(i);
+    sb.push_back(lines.b[i]);
+  }
   std::vector<Op> shared;
   if (!Myers(sa, sb, &shared)) {
     shared.assign(sa.size(), Op::kRemove);
@@ -97,12 +172,15 @@ std::vector<Op> MiddleScript(const std::vector<std::string_view>& a, const std::
   }
   // The lines of one side only go in before the shared line that follows them.
   std::vector<Op> ops;
+  ops.reserve(a.size() + b.size());
   std::size_t i = 0, j = 0, x = 0, y = 0;
   const auto remove_to = [&](std::size_t end) {
-    for (; i < end; ++i) ops.push_back(Op::kRemove);
+    ops.insert(ops.end(), end - i, Op::kRemove);
+    i = end;
   };
   const auto add_to = [&](std::size_t end) {
-    for (; j < end; ++j) ops.push_back(Op::kAdd);
+    ops.insert(ops.end(), end - j, Op::kAdd);
+    j = end;
   };
   for (const Op op : shared) {
     if (op != Op::kAdd) remove_to(keep_a[x]);
@@ -122,9 +200,12 @@ std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::ve
   while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
   std::size_t tail = 0;
   while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
-  const std::vector<std::string_view> ma(a.begin() + head, a.end() - tail), mb(b.begin() + head, b.end() - tail);
+  const std::span<const std::string_view> ma(a.data() + head, a.size() - head - tail),
+      mb(b.data() + head, b.size() - head - tail);
   const std::vector<Op> middle = MiddleScript(ma, mb);
-  std::vector<Op> ops(head, Op::kSame);
+  std::vector<Op> ops;
+  ops.reserve(head + middle.size() + tail);
+  ops.assign(head, Op::kSame);
   ops.insert(ops.end(), middle.begin(), middle.end());
   ops.insert(ops.end(), tail, Op::kSame);
   return ops;
@@ -178,26 +259,26 @@ class Writer {
   explicit Writer(const DiffStyle& style) : style_(style) {}
 
   // `tail` follows the colour's end, as git writes it.
-  void Meta(const std::string& line, std::string_view tail = {}) { Coloured("\033[1m", line, tail); }
-  void HunkHead(const std::string& line) { Coloured("\033[36m", line); }
+  void Meta(const std::string& line, std::string_view tail = {}) { Coloured("\033[1m", std::nullopt, line, tail); }
+  void HunkHead(const std::string& line) { Coloured("\033[36m", std::nullopt, line); }
   void Line(Op op, std::string_view line) {
     const bool ends = !line.empty() && line.back() == '\n';
-    std::string text(1, static_cast<char>(op));
-    text.append(line.substr(0, line.size() - (ends ? 1 : 0)));
-    Coloured(op == Op::kRemove ? "\033[31m" : op == Op::kAdd ? "\033[32m" : nullptr, text);
+    Coloured(op == Op::kRemove ? "\033[31m"
+             : op == Op::kAdd  ? "\033[32m"
+                               : nullptr,
+             static_cast<char>(op), line.substr(0, line.size() - (ends ? 1 : 0)));
     if (!ends) out_ += "\\ No newline at end of file\n";
   }
   std::string Take() { return std::move(out_); }
 
  private:
-  void Coloured(const char* colour, std::string_view line, std::string_view tail = {}) {
-    if (style_.colour && colour) {
-      out_ += colour;
-      out_.append(line);
-      out_ += "\033[m";
-    } else {
-      out_.append(line);
-    }
+  // `mark` (a line's +, - or blank) goes before `line`, inside the colour.
+  void Coloured(const char* colour, std::optional<char> mark, std::string_view line, std::string_view tail = {}) {
+    const bool coloured = style_.colour && colour;
+    if (coloured) out_ += colour;
+    if (mark) out_ += *mark;
+    out_.append(line);
+    if (coloured) out_ += "\033[m";
     out_.append(tail);
     out_ += '\n';
   }
