@@ -16,7 +16,9 @@
 #   bench/tree_bench.sh [SIZE...]      sizes in trees of 1x (3 copies, >= 20,000 files
 #                                      and >= 200 MB here); default: 1 2 4
 # Environment: TREE_BENCH_DIR (scratch, default /tmp/gorvane-tree-bench; needs about
-# 3 GB for size 4), TREE_BENCH_RUNS (timed runs per command, default 3),
+# 3 GB for size 4; every tree and run is made inside it, so a folder on another file
+# system, such as a loop-mounted image, times that one), TREE_BENCH_COPIES (copies of
+# the sources in a 1x tree, default 3), TREE_BENCH_RUNS (timed runs per command, default 3),
 # TREE_BENCH_GCC_EVERY (gcc runs on every Nth file and its time is scaled up by bytes,
 # default 10), GORVANE (a built binary; otherwise one is built here).
 set -euo pipefail
