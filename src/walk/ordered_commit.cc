@@ -180,19 +180,11 @@ void OrderedCommit::Flush() {
   batch_.clear();
   batch_bytes_ = 0;
   in_flight_ = true;
-  flying_done_ = false;
   ThreadStarter& starter = *settings_.thread_starter;
   try {
-    flying_ = starter.Start([this, &starter] {
-      flying_ok_ = CommitInParts(flying_batch_, starter);
-      flying_done_ = true;
-    });
-    flies_on_thread_ = true;
+    flying_ = starter.Start([this, &starter] { flying_ok_ = CommitInParts(flying_batch_, starter); });
   } catch (const std::system_error&) {
-    // No thread to spare: at once, on this one, and in full batches from now on, since
-    // each waits for its sync.
-    flies_on_thread_ = false;
-    flying_ok_ = CommitInParts(flying_batch_, starter);
+    flying_ok_ = CommitInParts(flying_batch_, starter);  // no thread to spare: at once, on this one
   }
 }
 

@@ -3,11 +3,9 @@
 // batches (one file-system sync per batch) and the observer still hears walk order.
 // A batch is committed on a thread of its own while the next one fills (on the
 // caller's when no thread can be started); everything else, the observer's calls
-// included, happens on the caller's thread. A batch is sent as soon as the one before
-// it is in place, so that batches are as large as the time a sync takes makes them.
+// included, happens on the caller's thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -45,10 +43,8 @@ class OrderedCommit {
   // A folder that could not be listed (or not wholly); never ends the walk.
   void FolderFailure(const std::string& path, const std::string& text);
 
-  // Whether the batch should be committed now: it is full, or no commit is under way
-  // on a thread of its own, which leaves the disk idle until one is.
+  // Whether the batch should be committed now.
   bool full() const { return batch_.size() >= max_batch_files_ || batch_bytes_ >= kMaxBatchBytes; }
-  bool due() const { return full() || (!batch_.empty() && flies_on_thread_ && (!in_flight_ || flying_done_.load())); }
   bool idle() const { return steps_.empty() && !in_flight_; }
   // Files held open (two descriptors each) until their batch is landed.
   std::size_t held_files() const { return batch_.size() + flying_batch_.size(); }
@@ -89,10 +85,8 @@ class OrderedCommit {
   std::vector<Step> flying_steps_;
   std::vector<PreparedRewrite> flying_batch_;
   bool flying_ok_ = true;
-  bool in_flight_ = false;                // a batch waits to be landed, on flying_ or already committed
-  std::atomic<bool> flying_done_{false};  // flying_ has committed its batch
-  bool flies_on_thread_ = true;           // the last batch found a thread to commit it
-  std::jthread flying_;                   // last: joined before the batch it works on goes
+  bool in_flight_ = false;  // a batch waits to be landed, on flying_ or already committed
+  std::jthread flying_;     // last: joined before the batch it works on goes
 };
 
 }  // namespace gorvane

@@ -305,7 +305,7 @@ void Pipeline::Take(Slot& slot, OrderedCommit& commit) {
       }
       break;
   }
-  if (commit.due()) commit.Flush();
+  if (commit.full()) commit.Flush();
   if (observer_) observer_->OnProgress(found_);
 }
 
