@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <winternl.h>
 
 #include <memory>
 
@@ -55,19 +56,48 @@ bool IsLink(const std::wstring& path) {
 
 std::int64_t Int64(LARGE_INTEGER value) { return static_cast<std::int64_t>(value.QuadPart); }
 
-bool StampOfHandle(HANDLE h, FileStamp* stamp) {
+// The file's number on its volume, from the file system alone.
+bool FileIndexOf(HANDLE h, std::uint64_t* index) {
+  IO_STATUS_BLOCK io;
+  FILE_INTERNAL_INFORMATION info;
+  if (!NT_SUCCESS(::NtQueryInformationFile(h, &io, &info, sizeof info, FileInternalInformation))) return false;
+  *index = static_cast<std::uint64_t>(info.IndexNumber.QuadPart);
+  return true;
+}
+
+// The serial number of the volume that holds the file `h` at `path`. The volume's
+// serial is asked once for each folder a thread meets in a row, not once for each of
+// its files: Wine's mount manager answers it from another process, a wait per call,
+// and every file of one folder lies on the folder's volume.
+bool VolumeSerialOf(HANDLE h, const std::string& path, std::uint64_t* serial) {
+  thread_local std::string last_folder;
+  thread_local std::uint64_t last_serial = 0;
+  const std::size_t cut = FindLastSeparator(path);
+  const std::string_view folder = cut == std::string::npos ? std::string_view() : std::string_view(path).substr(0, cut);
+  if (!folder.empty() && folder == last_folder) {
+    *serial = last_serial;
+    return true;
+  }
   BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  *serial = info.dwVolumeSerialNumber;
+  last_folder.assign(folder);
+  last_serial = *serial;
+  return true;
+}
+
+bool StampOfHandle(HANDLE h, const std::string& path, FileStamp* stamp) {
+  FILE_STANDARD_INFO standard;
   FILE_BASIC_INFO basic;
-  if (!::GetFileInformationByHandle(h, &info) ||
+  if (!VolumeSerialOf(h, path, &stamp->device) || !FileIndexOf(h, &stamp->inode) ||
+      !::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) ||
       !::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) {
     return false;
   }
-  stamp->device = info.dwVolumeSerialNumber;
-  stamp->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  stamp->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp->size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  stamp->links = standard.NumberOfLinks;
   stamp->modified = Int64(basic.LastWriteTime);
   stamp->changed = Int64(basic.ChangeTime);
-  stamp->links = info.nNumberOfLinks;
   stamp->mode = basic.FileAttributes;
   return true;
 }
@@ -133,7 +163,7 @@ std::uint64_t File::Size() const {
 
 FileStamp File::Stamp() const {
   FileStamp stamp;
-  if (!StampOfHandle(Handle(handle_), &stamp)) ThrowLastError(name_);
+  if (!StampOfHandle(Handle(handle_), path_, &stamp)) ThrowLastError(name_);
   return stamp;
 }
 
@@ -242,7 +272,7 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
     return false;  // a name the system cannot have leads nowhere
   }
   if (h == INVALID_HANDLE_VALUE) return false;
-  const bool ok = StampOfHandle(h, stamp);
+  const bool ok = StampOfHandle(h, path, stamp);
   ::CloseHandle(h);
   return ok;
 }
