@@ -307,6 +307,13 @@ TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
 }
 #endif
 
+// Files that are not UTF-8 are read in the system's code page only where the cleaner
+// knows that code page's characters.
+TEST(Text, DefaultTextCodePage) {
+  EXPECT_EQ(DefaultTextCodePage([](unsigned) { return true; }), SystemAnsiCodePage());
+  EXPECT_EQ(DefaultTextCodePage([](unsigned) { return false; }), 936u);
+}
+
 TEST(Text, ProductStringsAndSystemMessages) {
   InstallSystemTexts();
   EXPECT_EQ(LoadProductString(61858), UserTextFromUtf8("没有找到 %1。"));
