@@ -45,6 +45,15 @@ std::string LowerCasePath(const std::string& path, unsigned /*codepage*/, const 
 
 namespace {
 
+std::wstring WideFrom(UINT codepage, const std::string& text) {
+  if (text.empty()) return {};
+  const int n = static_cast<int>(text.size());
+  const int wide_len = ::MultiByteToWideChar(codepage, 0, text.data(), n, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
+  ::MultiByteToWideChar(codepage, 0, text.data(), n, wide.data(), wide_len);
+  return wide;
+}
+
 std::string AnsiFromWide(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int n = static_cast<int>(wide.size());
@@ -61,25 +70,8 @@ std::string UserTextFromPath(const std::string& path) {
   return IsWtf8(path) ? AnsiFromWide(WideFromWtf8(path)) : path;
 }
 
-std::string PathFromUserText(const std::string& text) {
-  if (text.empty()) return text;
-  const int n = static_cast<int>(text.size());
-  const int wide_len = ::MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), n, wide.data(), wide_len);
-  return Wtf8FromWide(wide);
-}
+std::string PathFromUserText(const std::string& text) { return Wtf8FromWide(WideFrom(CP_ACP, text)); }
 
-std::string UserTextFromUtf8(const std::string& utf8) {
-  if (utf8.empty()) return utf8;
-  const int n = static_cast<int>(utf8.size());
-  const int wide_len = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), n, wide.data(), wide_len);
-  const int len = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(len), '\0');
-  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), wide_len, out.data(), len, nullptr, nullptr);
-  return out;
-}
+std::string UserTextFromUtf8(const std::string& utf8) { return AnsiFromWide(WideFrom(CP_UTF8, utf8)); }
 
 }  // namespace gorvane::platform
