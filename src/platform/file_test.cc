@@ -105,10 +105,12 @@ TEST_F(FileTest, ReplaceFileAtomicallyKeepsOneName) {
   std::string b = Make("b.c", "old");
   File temp = File::CreateTemporary(a, b);
   temp.Write("new", 3);
-  ReplaceFileAtomically(temp, b);
+  const std::string aside = (dir_ / "b.aside").string();
+  ReplaceFileAtomically(temp, b, aside);
   EXPECT_FALSE(temp.is_open());
   EXPECT_EQ(Slurp(b), "new");
   EXPECT_FALSE(fs::exists(a));
+  EXPECT_FALSE(fs::exists(aside));
   EXPECT_NO_THROW(RemoveFile(b));
   EXPECT_EQ(FileFailureOf([&] { RemoveFile(b); }).m_cause, CFileException::fileNotFound);
 }
@@ -181,7 +183,7 @@ void MakeUseAndRemove(const std::string& folder, const std::string& name) {
   original.Close();
   File replacement = File::CreateTemporary(temp, path);
   replacement.Write("new!", 4);
-  ReplaceFileAtomically(replacement, path);
+  ReplaceFileAtomically(replacement, path, temp + ".aside");
   File read = File::OpenRead(path);
   EXPECT_EQ(std::string(buffer, read.Read(buffer, sizeof buffer)), "new!");
   read.Close();
@@ -354,12 +356,14 @@ TEST_F(FileTest, FileHeldWithoutShareDelete) {
   EXPECT_EQ(FileFailureOf([&] { File::OpenExclusive(held); }).m_cause, CFileException::sharingViolation);
   File temp = File::CreateTemporary(temp_path, held);
   temp.Write("ours", 4);
-  CFileException e = FileFailureOf([&] { ReplaceFileAtomically(temp, held); });
+  const std::string aside = (dir_ / ".held.c.gorvane-00000003.tmp").string();
+  CFileException e = FileFailureOf([&] { ReplaceFileAtomically(temp, held, aside); });
   EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
   EXPECT_EQ(e.m_strFileName, held);
   EXPECT_FALSE(temp.is_open());
   EXPECT_EQ(Slurp(held), "theirs");
   EXPECT_EQ(Slurp(temp_path), "ours");
+  EXPECT_FALSE(fs::exists(aside));
 
   const std::string their_temp = Make(".x.c.gorvane-00000002.tmp", "half");
   HANDLE reader = ::CreateFileA(their_temp.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -371,7 +375,7 @@ TEST_F(FileTest, FileHeldWithoutShareDelete) {
 
   ::CloseHandle(other);
   File again = File::OpenExclusive(temp_path);
-  ReplaceFileAtomically(again, held);
+  ReplaceFileAtomically(again, held, aside);
   EXPECT_EQ(Slurp(held), "ours");
 }
 
@@ -435,7 +439,7 @@ TEST_F(FileTest, ReplaceKeepsTheOriginalsCreationTime) {
   ::CloseHandle(h);
   File temp = File::CreateTemporary(PathOf(".kept.tmp"), path);
   temp.Write("new", 3);
-  ReplaceFileAtomically(temp, path);
+  ReplaceFileAtomically(temp, path, PathOf(".kept.aside"));
   EXPECT_EQ(Slurp(path), "new");
   WIN32_FILE_ATTRIBUTE_DATA data;
   ASSERT_TRUE(::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data));

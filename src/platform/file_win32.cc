@@ -278,27 +278,48 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
 }
 
 // ReplaceFileW gives the new data the original's attributes, security descriptor,
-// streams and creation time, which a rename would lose. Where it cannot work, a rename
-// that replaces stands in: when there is no file to replace yet (a copy's first
-// writing), and on file systems without the call (some network shares).
-void ReplaceFileAtomically(File& source, const std::string& target) {
+// streams and creation time, which a rename would lose. Without a name to keep the
+// original at, a failure part of the way leaves it nowhere (the replaced file "no
+// longer exists"), and the temporary, which the caller removes on failure, would hold
+// the only copy of the text: so the original stands at `aside` until the new data have
+// its name. Where the call cannot work, a rename that replaces stands in: when there is
+// no file to replace yet (a copy's first writing), and on file systems without the call
+// (some network shares).
+void ReplaceFileAtomically(File& source, const std::string& target, const std::string& aside) {
   // An open file cannot be replaced by; its data are on disk already (SyncAll).
   source.Close();
-  const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target);
-  if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) return;
-  DWORD error = ::GetLastError();
+  const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target),
+                     kept = SystemPath(aside, target);
+  if (::ReplaceFileW(to.c_str(), from.c_str(), kept.c_str(), 0, nullptr, nullptr)) {
+    // The old bytes are no one's now; a name left behind is a stale temporary, which
+    // the next walk through this folder removes.
+    ::DeleteFileW(kept.c_str());
+    return;
+  }
+  const DWORD error = ::GetLastError();
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_INVALID_FUNCTION:
     case ERROR_NOT_SUPPORTED:
     case ERROR_INVALID_PARAMETER:
-    // The original was moved aside and the new data could not take its name: they
-    // must not stay under the temporary's, which a failure removes.
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
       if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
-      if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) error = ::GetLastError();
+      ThrowLastError(target);
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      // The original went to `aside` and the new data could not take its name: they
+      // get a second try, else the original goes back.
+      if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(kept.c_str());
+        return;
+      }
+      if (!::MoveFileExW(kept.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        // Nothing has the name: the original is told where it stands.
+        ThrowWin32(error, aside);
+      }
       break;
-    default: break;
+    default:
+      // Both files have their own names again (ERROR_UNABLE_TO_REMOVE_REPLACED,
+      // ERROR_UNABLE_TO_MOVE_REPLACEMENT with a backup name, and every earlier failure).
+      break;
   }
   ThrowWin32(error, target);
 }

@@ -80,9 +80,9 @@ class OpensBeforeReplace : public platform::RealFileSystem {
   ~OpensBeforeReplace() override {
     if (held_ != INVALID_HANDLE_VALUE) ::CloseHandle(held_);
   }
-  void Replace(platform::File& temporary, const std::string& target) override {
+  void Replace(platform::File& temporary, const std::string& target, const std::string& aside) override {
     if (target == victim_ && held_ == INVALID_HANDLE_VALUE) held_ = HoldWithoutShareDelete(target);
-    RealFileSystem::Replace(temporary, target);
+    RealFileSystem::Replace(temporary, target, aside);
   }
 
  private:
