@@ -70,9 +70,9 @@ class FaultyFileSystem : public platform::RealFileSystem {
     Check(Op::kFlush, names);
     RealFileSystem::Flush(files);
   }
-  void Replace(platform::File& temporary, const std::string& target) override {
+  void Replace(platform::File& temporary, const std::string& target, const std::string& aside) override {
     Check(Op::kReplace, {target});
-    RealFileSystem::Replace(temporary, target);
+    RealFileSystem::Replace(temporary, target, aside);
   }
   bool PlaceNew(platform::File& temporary, const std::string& target) override {
     Check(Op::kReplace, {target});

@@ -76,7 +76,7 @@ class File {
   const std::string& name() const { return name_; }
 
  private:
-  friend void ReplaceFileAtomically(File& source, const std::string& target);
+  friend void ReplaceFileAtomically(File& source, const std::string& target, const std::string& aside);
   friend bool PlaceNewFile(File& source, const std::string& target);
   File(std::string path, std::string name, std::intptr_t handle)
       : path_(std::move(path)), name_(std::move(name)), handle_(handle) {}
@@ -94,8 +94,10 @@ std::string ResolveForRewrite(const std::string& path);
 bool StampOf(const std::string& path, FileStamp* stamp);
 // Puts the temporary `source` in place of `target` atomically and closes it. The
 // temporary stays held until it is in place where the platform allows it (POSIX);
-// Windows must close it first. Fails naming `target`.
-void ReplaceFileAtomically(File& source, const std::string& target);
+// Windows must close it first, and keeps the original at `aside` (a free name beside
+// `target`) while it is replaced, so that a failure part of the way can always put one
+// of the two back under `target`. Fails naming `target`.
+void ReplaceFileAtomically(File& source, const std::string& target, const std::string& aside);
 // Puts the temporary `source` at `target` and closes it, unless something is there
 // already: then false, and the temporary stays where it is (open on POSIX).
 bool PlaceNewFile(File& source, const std::string& target);
@@ -174,6 +176,9 @@ bool IsPathSeparator(char c);
 
 // The system's ANSI code page (936 where the system has none).
 unsigned SystemAnsiCodePage();
+// The code page files that are not UTF-8 are read in unless the user names one: the
+// system's ANSI code page where `supported` holds for it, else 936.
+unsigned DefaultTextCodePage(bool (*supported)(unsigned codepage));
 
 // Tests only: when set, DirReader asks it before opening a folder and before each
 // further entry; a nonzero result is taken as the system's error code of a failed listing.

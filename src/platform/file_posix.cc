@@ -303,7 +303,7 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
-void ReplaceFileAtomically(File& source, const std::string& target) {
+void ReplaceFileAtomically(File& source, const std::string& target, const std::string& /*aside*/) {
   if (::rename(source.path().c_str(), target.c_str()) != 0) ThrowErrno(errno, target);
   // In place: a failing close changes nothing any more.
   CloseQuietly(Fd(source.handle_));

@@ -25,7 +25,9 @@ FileStamp RealFileSystem::Stamp(const File& file) { return file.Stamp(); }
 
 bool RealFileSystem::StampOf(const std::string& path, FileStamp* stamp) { return platform::StampOf(path, stamp); }
 
-void RealFileSystem::Replace(File& temporary, const std::string& target) { ReplaceFileAtomically(temporary, target); }
+void RealFileSystem::Replace(File& temporary, const std::string& target, const std::string& aside) {
+  ReplaceFileAtomically(temporary, target, aside);
+}
 
 bool RealFileSystem::PlaceNew(File& temporary, const std::string& target) { return PlaceNewFile(temporary, target); }
 
@@ -49,6 +51,11 @@ void RealFileSystem::CopyLink(const std::string& link, const std::string& temp, 
 
 void RealFileSystem::LinkFile(const std::string& existing, const std::string& temp, const std::string& target) {
   platform::LinkFile(existing, temp, target);
+}
+
+unsigned DefaultTextCodePage(bool (*supported)(unsigned codepage)) {
+  const unsigned system = SystemAnsiCodePage();
+  return supported(system) ? system : 936;
 }
 
 }  // namespace gorvane::platform

@@ -24,7 +24,8 @@ class FileSystem {
   virtual void Flush(const std::vector<File*>& files) = 0;
   virtual FileStamp Stamp(const File& file) = 0;
   virtual bool StampOf(const std::string& path, FileStamp* stamp) = 0;
-  virtual void Replace(File& temporary, const std::string& target) = 0;
+  // `aside`: a free name beside `target` (ReplaceFileAtomically).
+  virtual void Replace(File& temporary, const std::string& target, const std::string& aside) = 0;
   // Puts a temporary at `target` unless something is there (PlaceNewFile).
   virtual bool PlaceNew(File& temporary, const std::string& target) = 0;
   virtual void Remove(const std::string& path) = 0;
@@ -52,7 +53,7 @@ class RealFileSystem : public FileSystem {
   void Flush(const std::vector<File*>& files) override;
   FileStamp Stamp(const File& file) override;
   bool StampOf(const std::string& path, FileStamp* stamp) override;
-  void Replace(File& temporary, const std::string& target) override;
+  void Replace(File& temporary, const std::string& target, const std::string& aside) override;
   bool PlaceNew(File& temporary, const std::string& target) override;
   void Remove(const std::string& path) override;
   bool RemoveStaleTemporary(const std::string& path) override;

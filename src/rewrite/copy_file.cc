@@ -28,7 +28,7 @@ class Temporary {
 
   platform::File& file() { return file_; }
   void PutInPlace(const std::string& target) {
-    files_.Replace(file_, target);
+    files_.Replace(file_, target, TempPathFor(target));
     path_.clear();
   }
   // False when something is at `target` already; the temporary then goes.

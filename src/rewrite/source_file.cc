@@ -242,7 +242,7 @@ void CommitRewrites(std::span<PreparedRewrite> rewrites) {
       AfxThrowFileException(CFileException::sharingViolation, -1, impl.path);
     }
     impl.original.Close();
-    impl.files.Replace(impl.temp, impl.path);
+    impl.files.Replace(impl.temp, impl.path, TempPathFor(impl.path));
     impl.temp_path.clear();
     r.impl_.reset();
   }
@@ -268,7 +268,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
         return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
       }
       impl.files.CopyModeAndTime(impl.temp, impl.read);
-      impl.files.Replace(impl.temp, target);
+      impl.files.Replace(impl.temp, target, TempPathFor(target));
       impl.temp_path.clear();
       return report;
     });

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "platform/file.h"
 #include "platform/text.h"
+#include "platform/wide_path.h"
 #include "ui/dialog_fixture.h"
 #include "ui/resource_ids.h"
 #include "walk/process_folder.h"
@@ -238,6 +240,29 @@ TEST_F(Process, NamesEndingInTheByteOfABackslashAreWalkedWhole) {
   for (const RecordedBox& box : boxes.boxes()) ADD_FAILURE() << box.text;
   EXPECT_EQ(watcher_.folders, 2 + 4);  // the root and "sub" too
   for (const char* file : files) EXPECT_EQ(ReadFile(in_root(file)), kCleaned) << file;
+}
+
+// The folder is chosen in the ANSI code page, but what lies below it is walked whatever
+// its names: a folder and files with no form in code page 936 are cleaned too, and
+// the folder's failures still name their files as the program shows them.
+TEST_F(Process, NamesWithNoFormInTheAnsiCodePageAreCleaned) {
+  const std::string below = platform::PathFromUserText(root_) + "\\\xF0\x9F\x98\x80 \xED\x95\x9C";  // 😀 한
+  const std::string files[] = {below + "\\a.c", below + "\\\xE6\x97\xA5\xE6\x9C\xAC.cpp"};          // 日本.cpp
+  ASSERT_TRUE(::CreateDirectoryW(platform::SystemPath(below).c_str(), nullptr));
+  for (const std::string& file : files) {
+    platform::File made = platform::File::CreateTemporary(file, file);
+    made.Write(kCommented, sizeof kCommented - 1);
+  }
+  BoxRecorder boxes;
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
+  for (const RecordedBox& box : boxes.boxes()) ADD_FAILURE() << box.text;
+  EXPECT_EQ(watcher_.folders, 3);  // the root, "sub" and the new one
+  EXPECT_EQ(ReadFile(root_ + "\\a.c"), kCleaned);
+  for (const std::string& file : files) {
+    platform::File read = platform::File::OpenRead(file);
+    char buffer[64];
+    EXPECT_EQ(std::string(buffer, read.Read(buffer, sizeof buffer)), kCleaned) << file;
+  }
 }
 
 }  // namespace
