@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cleaner/dbcs.h"
+#include "platform/charset.h"
 #include "platform/terminal.h"
-#include "platform/text.h"
 
 namespace gorvane::cli {
 namespace {

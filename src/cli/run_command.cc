@@ -19,6 +19,7 @@
 #include "errors/failure.h"
 #include "errors/failure_text.h"
 #include "platform/descriptor_io.h"
+#include "platform/fs_path.h"
 #include "platform/open_file_limit.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
@@ -32,7 +33,7 @@ constexpr const char kStdin[] = "-";
 
 bool IsFolder(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  return std::filesystem::is_directory(platform::FsPath(path), ec);
 }
 
 // Standard input to standard output. False when the run must end here.

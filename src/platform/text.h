@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace gorvane::platform {
 
@@ -19,9 +18,5 @@ std::string LowerCasePath(const std::string& path, unsigned codepage, const bool
 
 // A UTF-8 text in the encoding users see (as the installed texts give it).
 std::string UserTextFromUtf8(const std::string& utf8);
-
-// A UTF-8 text in the character set `codeset` (as nl_langinfo names it: "GBK",
-// "BIG5", …). False when the set is unknown or lacks a character of the text.
-bool Utf8ToCharset(const std::string& codeset, std::string_view utf8, std::string* out);
 
 }  // namespace gorvane::platform
