@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# gorvane.exe under Wine, as a script would call it: exit codes, the filter, --check,
+# --output and --diff, the language, and a tree whose names are in four scripts, each
+# cleaned to the bytes the Linux command gives.
+#   gorvane_exe_test.sh WINE_RUN GORVANE_EXE
+# Runs inside a session of tools/wine-session.sh; touches only its scratch folder.
+set -uo pipefail
+wine_run=$1
+exe=$2
+scratch=$(mktemp -d /tmp/gorvane-exe-test.XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# Runs the command in the scratch folder: its exit code in $rc, its streams in out and err.
+run() {
+  "$wine_run" "$exe" "$@" >out 2>err </dev/null
+  rc=$?
+}
+expect_rc() {
+  [[ $rc == "$1" ]] || fail "$2: exit $rc, wanted $1; stderr: $(head -c 400 err)"
+}
+
+# A source and what the Linux command makes of it (the default options).
+source_c=$'int a; // x\n/* b */\tint c;\n'
+clean_c=$'int a; \n/* b */ int c;\n'
+source_cpp=$'#include <s.h> // y\r\nint\tz; /* k */\r\n'
+clean_cpp=$'#include <s.h> \r\nint z; /* k */\r\n'
+
+# The four-script tree: folder and file names no ANSI code page holds all of.
+names=("日本語/ソース" "한국어" "絵文字😀" "中文/源代码")
+make_tree() {
+  local top=$1 name
+  for name in "${names[@]}"; do
+    mkdir -p "$top/$name"
+    printf '%s' "$source_c" >"$top/$name/主程序.c"
+    printf '%s' "$source_cpp" >"$top/$name/코드😀.cpp"
+  done
+  printf '%s' "$source_c" >"$top/clean.h"  # a header: not chosen by default
+}
+check_tree() {
+  local top=$1 what=$2 name
+  for name in "${names[@]}"; do
+    [[ $(cat "$top/$name/主程序.c") == "$clean_c" ]] || fail "$what: $name/主程序.c: $(od -c "$top/$name/主程序.c" | head -3)"
+    cmp -s "$top/$name/코드😀.cpp" <(printf '%s' "$clean_cpp") || fail "$what: $name/코드😀.cpp"
+  done
+  cmp -s "$top/clean.h" <(printf '%s' "$source_c") || fail "$what: a header was cleaned"
+}
+
+# ---- exit codes and texts ----
+run --version
+expect_rc 0 "--version"
+grep -qE '^gorvane [0-9.]+\r?$' out || fail "--version wrote: $(cat out)"
+run --no-such-option
+expect_rc 2 "an unknown option"
+run
+expect_rc 2 "no path"
+run missing.c
+expect_rc 1 "a missing file"
+grep -qF '没有找到 missing.c。' err || fail "the Chinese failure text: $(cat err)"
+LANGUAGE=en run missing.c
+grep -qF 'missing.c was not found.' err || fail "LANGUAGE=en: $(cat err)"
+
+# ---- the filter: standard input to standard output, bytes unchanged around it ----
+printf '%s' "$source_cpp" | "$wine_run" "$exe" - >out 2>err
+rc=$?
+expect_rc 0 "the filter"
+cmp -s out <(printf '%s' "$clean_cpp") || fail "the filter wrote: $(od -c out | head -4)"
+
+# ---- a tree in four scripts: --check, --diff applied with git apply, --output, in place ----
+make_tree tree
+cp -r tree original
+run --check tree
+expect_rc 1 "--check on a tree that would change"
+diff -r tree original >/dev/null || fail "--check changed the tree"
+
+run --diff tree
+expect_rc 0 "--diff"
+mkdir patched && cp -r original patched/tree
+(cd patched && git apply --whitespace=nowarn ../out) || fail "git apply took no diff: $(head -c 600 out)"
+check_tree patched/tree "--diff applied"
+
+run --output copy tree
+expect_rc 0 "--output"
+check_tree copy "--output"
+diff -r tree original >/dev/null || fail "--output changed its source"
+
+run -y tree
+expect_rc 0 "cleaning in place"
+check_tree tree "in place"
+grep -qF '已清理' out || fail "the summary on a redirected stdout is not UTF-8: $(od -c out | head -3)"
+run --check tree
+expect_rc 0 "--check on a clean tree"
+
+# ---- a path longer than MAX_PATH, given relative ----
+deep=deep
+while ((${#deep} < 300)); do deep+=/folder_with_a_long_name_$((${#deep} % 7))_深; done
+mkdir -p "$deep"
+printf '%s' "$source_c" >"$deep/a.c"
+run -y deep
+expect_rc 0 "a tree deeper than MAX_PATH"
+[[ $(cat "$deep/a.c") == "$clean_c" ]] || fail "the file under a path of ${#deep} bytes was not cleaned"
+run -y "$deep/a.c"
+expect_rc 0 "a file named by a path of ${#deep} bytes"
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "gorvane.exe: all checks passed"
