@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <thread>
 
+#include "cleaner/dbcs.h"
 #include "cli/messages.h"
 #include "cli/option_table.h"
 #include "platform/file.h"
@@ -60,7 +61,9 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
     return ParseOutcome::kBadUsage;
   }
 
-  line->settings.clean.ansi_codepage = platform::SystemAnsiCodePage();
+  // The system's code page where the lexer knows it (936 on Chinese Windows), else 936.
+  const unsigned system_codepage = platform::SystemAnsiCodePage();
+  line->settings.clean.ansi_codepage = IsSupportedCodePage(system_codepage) ? system_codepage : 936;
   line->settings.jobs = std::max(1u, std::thread::hardware_concurrency());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (given[i]->count() == 0) continue;
