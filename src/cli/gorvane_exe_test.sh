@@ -2,11 +2,12 @@
 # gorvane.exe under Wine, as a script would call it: exit codes, the filter, --check,
 # --output and --diff, the language, and a tree whose names are in four scripts, each
 # cleaned to the bytes the Linux command gives.
-#   gorvane_exe_test.sh WINE_RUN GORVANE_EXE
+#   gorvane_exe_test.sh WINE_RUN GORVANE_EXE PRESS_CTRL_C_EXE
 # Runs inside a session of tools/wine-session.sh; touches only its scratch folder.
 set -uo pipefail
 wine_run=$1
 exe=$2
+ctrl_c_exe=$3
 scratch=$(mktemp -d /tmp/gorvane-exe-test.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
@@ -105,6 +106,31 @@ expect_rc 0 "a tree deeper than MAX_PATH"
 [[ $(cat "$deep/a.c") == "$clean_c" ]] || fail "the file under a path of ${#deep} bytes was not cleaned"
 run -y "$deep/a.c"
 expect_rc 0 "a file named by a path of ${#deep} bytes"
+
+# ---- Ctrl-C stops a run as SIGINT does: no new file, no temporary left, exit 130 ----
+# The tree is large enough that the run is still going when the key comes.
+mkdir many
+for i in $(seq 2000); do printf '%s' "$source_c" >"many/f$i.c"; done
+printf '%s' "$source_c" >source.c
+printf '%s' "$clean_c" >clean.c
+check_stopped_tree() {
+  local what=$1 f
+  [[ -z $(find many -name '*.gorvane-*') ]] || fail "$what: temporaries were left: $(find many -name '*.gorvane-*' | head -3)"
+  for f in many/*.c; do
+    cmp -s "$f" source.c || cmp -s "$f" clean.c || fail "$what: $f is neither as it was nor clean"
+  done
+}
+"$wine_run" "$ctrl_c_exe" 2000 "$exe" -y -j1 many >out 2>err </dev/null
+rc=$?
+expect_rc 130 "Ctrl-C"
+grep -qF '已中断: 没有再开始新的文件' out || fail "Ctrl-C: the summary does not say interrupted: $(cat out)"
+check_stopped_tree "Ctrl-C"
+# A second one ends the run at once, saying what may be left.
+for f in many/*.c; do cp source.c "$f"; done
+"$wine_run" "$ctrl_c_exe" --twice 2000 "$exe" -y -j1 many >out 2>err </dev/null
+rc=$?
+expect_rc 130 "a second Ctrl-C"
+grep -qF '已立即中断' err || fail "a second Ctrl-C: $(cat err)"
 
 if ((failures)); then
   echo "$failures failure(s)" >&2
