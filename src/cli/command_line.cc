@@ -61,9 +61,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
     return ParseOutcome::kBadUsage;
   }
 
-  // The system's code page where the lexer knows it (936 on Chinese Windows), else 936.
-  const unsigned system_codepage = platform::SystemAnsiCodePage();
-  line->settings.clean.ansi_codepage = IsSupportedCodePage(system_codepage) ? system_codepage : 936;
+  line->settings.clean.ansi_codepage = platform::DefaultTextCodePage(IsSupportedCodePage);
   line->settings.jobs = std::max(1u, std::thread::hardware_concurrency());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (given[i]->count() == 0) continue;

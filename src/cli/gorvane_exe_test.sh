@@ -45,7 +45,7 @@ make_tree() {
 check_tree() {
   local top=$1 what=$2 name
   for name in "${names[@]}"; do
-    [[ $(cat "$top/$name/主程序.c") == "$clean_c" ]] || fail "$what: $name/主程序.c: $(od -c "$top/$name/主程序.c" | head -3)"
+    cmp -s "$top/$name/主程序.c" <(printf '%s' "$clean_c") || fail "$what: $name/主程序.c"
     cmp -s "$top/$name/코드😀.cpp" <(printf '%s' "$clean_cpp") || fail "$what: $name/코드😀.cpp"
   done
   cmp -s "$top/clean.h" <(printf '%s' "$source_c") || fail "$what: a header was cleaned"
@@ -103,7 +103,7 @@ mkdir -p "$deep"
 printf '%s' "$source_c" >"$deep/a.c"
 run -y deep
 expect_rc 0 "a tree deeper than MAX_PATH"
-[[ $(cat "$deep/a.c") == "$clean_c" ]] || fail "the file under a path of ${#deep} bytes was not cleaned"
+cmp -s "$deep/a.c" <(printf '%s' "$clean_c") || fail "the file under a path of ${#deep} bytes was not cleaned"
 run -y "$deep/a.c"
 expect_rc 0 "a file named by a path of ${#deep} bytes"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -19,7 +18,7 @@
 #include "errors/failure.h"
 #include "errors/failure_text.h"
 #include "platform/descriptor_io.h"
-#include "platform/fs_path.h"
+#include "platform/file.h"
 #include "platform/open_file_limit.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
@@ -32,8 +31,9 @@ namespace {
 constexpr const char kStdin[] = "-";
 
 bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(platform::FsPath(path), ec);
+  platform::DirEntry::Kind kind;
+  platform::FileId id;
+  return platform::GetFileInfo(path, &kind, &id) && kind == platform::DirEntry::kFolder;
 }
 
 // Standard input to standard output. False when the run must end here.

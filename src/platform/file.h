@@ -174,6 +174,9 @@ bool IsPathSeparator(char c);
 
 // The system's ANSI code page (936 where the system has none).
 unsigned SystemAnsiCodePage();
+// The code page files that are not UTF-8 are read in unless the user names one: the
+// system's ANSI code page where `supported` holds for it, else 936.
+unsigned DefaultTextCodePage(bool (*supported)(unsigned codepage));
 
 // Tests only: when set, DirReader asks it before opening a folder and before each
 // further entry; a nonzero result is taken as the system's error code of a failed listing.

@@ -51,4 +51,9 @@ void RealFileSystem::LinkFile(const std::string& existing, const std::string& te
   platform::LinkFile(existing, temp, target);
 }
 
+unsigned DefaultTextCodePage(bool (*supported)(unsigned codepage)) {
+  const unsigned system = SystemAnsiCodePage();
+  return supported(system) ? system : 936;
+}
+
 }  // namespace gorvane::platform

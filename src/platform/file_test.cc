@@ -15,6 +15,9 @@
 #include "errors/string_table.h"
 #include "platform/scratch_folder.h"
 #include "platform/text.h"
+#ifdef _WIN32
+#include "platform/wide_path.h"
+#endif
 
 namespace gorvane::platform {
 namespace {
@@ -155,37 +158,71 @@ TEST_F(FileTest, FailedOpensEndInTheUsersText) {
   }
 }
 
-// The walk joins names with PathSeparator() and lists a folder while its path, with
-// room for a search pattern, fits what the system's calls take. Such a folder must
-// list; where there is a limit (Windows' ANSI calls), one a byte longer fails naming it.
-TEST_F(FileTest, FoldersUpToThePathLimitList) {
-#ifdef _WIN32
-  const std::size_t longest = 260 - 3;  // "\*" and the terminator must fit too
-#else
-  const std::size_t longest = 300;                      // no limit of our own: deeper than Windows' 260
-#endif
-  auto folder_of_length = [&](std::size_t length) {
-    std::string folder = dir_.string();
-    while (length - folder.size() > 60) folder += PathSeparator() + std::string(49, 'd');
-    folder += PathSeparator() + std::string(length - folder.size() - 1, 'e');
-    fs::create_directories(folder);
-    return folder;
-  };
-  ASSERT_LT(dir_.string().size() + 10, longest);
-  std::string folder = folder_of_length(longest);
-  ASSERT_EQ(folder.size(), longest);
-  fs::create_directory(fs::path(folder) / "s");
+// A file of its own, made, listed, opened, replaced and removed through this layer
+// alone, under `folder`; `name` is its name as a listing gives it.
+void MakeUseAndRemove(const std::string& folder, const std::string& name) {
+  SCOPED_TRACE(name);
+  const std::string path = folder + PathSeparator() + name;
+  const std::string temp = folder + PathSeparator() + ".t.tmp";
+  File made = File::CreateTemporary(temp, path);
+  made.Write("old", 3);
+  ASSERT_TRUE(PlaceNewFile(made, path));
+  std::set<std::string> listed;
   DirReader reader;
   reader.Open(folder);
-  DirEntry entry;
-  ASSERT_TRUE(reader.Next(&entry));
-  EXPECT_EQ(entry.name, "s");
-#ifdef _WIN32
-  const std::string longer = folder_of_length(longest + 1);
-  CFileException e = FileFailureOf([&] { DirReader().Open(longer); });
-  EXPECT_EQ(e.m_cause, CFileException::badPath);
-  EXPECT_EQ(e.m_strFileName, longer);
-#endif
+  for (DirEntry e; reader.Next(&e);) listed.insert(e.name);
+  EXPECT_EQ(listed, std::set<std::string>{name});
+  FileStamp stamp;
+  ASSERT_TRUE(StampOf(path, &stamp));
+  EXPECT_EQ(stamp.size, 3u);
+  File original = File::OpenExclusive(path);
+  char buffer[8];
+  EXPECT_EQ(std::string(buffer, original.Read(buffer, sizeof buffer)), "old");
+  original.Close();
+  File replacement = File::CreateTemporary(temp, path);
+  replacement.Write("new!", 4);
+  ReplaceFileAtomically(replacement, path);
+  File read = File::OpenRead(path);
+  EXPECT_EQ(std::string(buffer, read.Read(buffer, sizeof buffer)), "new!");
+  read.Close();
+  RemoveFile(path);
+  EXPECT_FALSE(StampOf(path, &stamp));
+}
+
+// Names are the system's own, whatever their script, and come back from a listing in
+// the bytes that open them. A name that ends in a dot or a blank is a name too.
+TEST_F(FileTest, NamesInAnyScript) {
+  const char* const names[] = {
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.c",    // 日本語.c
+      "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.CPP",  // 한국어.CPP
+      "\xF0\x9F\x98\x80.h",                        // 😀.h
+      "\xE4\xB8\xAD\xE6\x96\x87.c",                // 中文.c
+      "end. ",
+  };
+  for (const char* name : names) {
+    const std::string folder = PathOf(std::string("in ") + name);
+    MakeFolder(folder);
+    MakeUseAndRemove(folder, name);
+  }
+}
+
+// No limit of the system's old calls: paths far beyond Windows' 260 characters, named
+// whole or from the current folder, work as short ones.
+TEST_F(FileTest, PathsLongerThanTheOldLimit) {
+  std::string folder = dir_.string(), relative = ".";
+  while (folder.size() < 320) {
+    const std::string name = "\xE6\xB7\xB1" + std::string(40, 'd');  // 深ddd…
+    folder += PathSeparator() + name;
+    relative += PathSeparator() + name;
+    MakeFolder(folder);
+  }
+  MakeUseAndRemove(folder, std::string(100, 'f') + ".c");
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  MakeUseAndRemove(relative, "r.c");
+  MakeUseAndRemove(
+      relative + PathSeparator() + ".." + PathSeparator() + folder.substr(folder.rfind(PathSeparator()) + 1), "u.c");
+  fs::current_path(was);
 }
 
 TEST_F(FileTest, OffsetsBeyondFourGiB) {
@@ -248,7 +285,16 @@ TEST_F(FileTest, DirReaderListsEntriesAndFileIds) {
 #endif
 }
 
-// On Windows the system's own tables of the ANSI code page (936 under test) decide.
+#ifdef _WIN32
+// Paths are WTF-8: the system's Unicode tables lower every script, whatever the code
+// page; bytes that are no path lose the case of their ASCII letters alone.
+TEST(Text, LowerCasePathInUnicode) {
+  EXPECT_EQ(LowerCasePath("\xC3\x84\xCE\xA3/A.C", 936, nullptr), "\xC3\xA4\xCF\x83/a.c");  // ÄΣ/A.C
+  EXPECT_EQ(LowerCasePath("\xE6\xBA\x90.CPP", 1252, nullptr), "\xE6\xBA\x90.cpp");         // 源.CPP
+  EXPECT_EQ(LowerCasePath("\xED\xA0\x80X.C", 936, nullptr), "\xED\xA0\x80x.c");            // a lone surrogate
+  EXPECT_EQ(LowerCasePath("\xD6\xD0.C\xFF", 936, nullptr), "\xD6\xD0.c\xFF");
+}
+#else
 TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
   // GBK's lead bytes; 0x81 0x41 is one character whose trail byte looks like 'A'.
   bool gbk_lead[256] = {};
@@ -257,10 +303,9 @@ TEST(Text, LowerCasePathStepsOverDoubleByteCharacters) {
   EXPECT_EQ(LowerCasePath("X\x81", 936, gbk_lead), "x\x81");
   EXPECT_EQ(LowerCasePath("\xD4\xB4.CPP", 936, gbk_lead), "\xD4\xB4.cpp");
   EXPECT_EQ(LowerCasePath("\x80.X\xFF", 936, gbk_lead), "\x80.x\xFF");  // single bytes above 0x7F stay
-#ifndef _WIN32
   EXPECT_EQ(LowerCasePath("A\x81\x41.C", 1252, nullptr), "a\x81\x61.c");
-#endif
 }
+#endif
 
 TEST(Text, ProductStringsAndSystemMessages) {
   InstallSystemTexts();
@@ -291,7 +336,7 @@ TEST_F(FileTest, CopyAttributesFromKeepsTheOriginalsAttributes) {
 
 // Another program's handle that shares reading and writing but not deleting, as an
 // editor's does: the file cannot be opened exclusively, nor replaced, nor taken for
-// a stale temporary; each failure names the file, and nothing is lost.
+// a stale temporary; each failure names the file as shared, and nothing is lost.
 TEST_F(FileTest, FileHeldWithoutShareDelete) {
   const std::string held = Make("held.c", "theirs");
   const std::string temp_path = (dir_ / ".held.c.gorvane-00000001.tmp").string();
@@ -303,7 +348,7 @@ TEST_F(FileTest, FileHeldWithoutShareDelete) {
   File temp = File::CreateTemporary(temp_path, held);
   temp.Write("ours", 4);
   CFileException e = FileFailureOf([&] { ReplaceFileAtomically(temp, held); });
-  EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+  EXPECT_EQ(e.m_cause, CFileException::sharingViolation);
   EXPECT_EQ(e.m_strFileName, held);
   EXPECT_FALSE(temp.is_open());
   EXPECT_EQ(Slurp(held), "theirs");
@@ -321,6 +366,75 @@ TEST_F(FileTest, FileHeldWithoutShareDelete) {
   File again = File::OpenExclusive(temp_path);
   ReplaceFileAtomically(again, held);
   EXPECT_EQ(Slurp(held), "ours");
+}
+
+// NTFS takes names that are no valid UTF-16; such a name is listed, opened and
+// replaced as any other.
+TEST_F(FileTest, NameWithALoneSurrogate) {
+  const std::wstring folder = SystemPath(dir_.string());
+  const std::wstring name =
+      L"a\xD800"
+      L"b.c";
+  HANDLE h = ::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Wine keeps names in UTF-8, which has no form for them.
+  if (h == INVALID_HANDLE_VALUE) GTEST_SKIP() << "this file system takes no such name: " << ::GetLastError();
+  ::CloseHandle(h);
+  ASSERT_TRUE(::DeleteFileW((folder + L"\\" + name).c_str()));
+  MakeUseAndRemove(dir_.string(),
+                   "a\xED\xA0\x80"
+                   "b.c");
+}
+
+// Every path the walk may be given, in the one form that the wide calls take whole.
+TEST_F(FileTest, SystemPathIsAbsoluteBackslashedAndResolved) {
+  const std::wstring here = SystemPath(".");
+  ASSERT_EQ(here.compare(0, 4, L"\\\\?\\"), 0);
+  struct Case {
+    const char* path;
+    std::wstring want;
+  } cases[] = {
+      {"C:\\a\\b.c", L"\\\\?\\C:\\a\\b.c"},
+      {"C:/a/./b//../c/", L"\\\\?\\C:\\a\\c\\"},
+      {"C:\\..\\x", L"\\\\?\\C:\\x"},
+      {"C:\\", L"\\\\?\\C:\\"},
+      {"C:\\a\\end. ", L"\\\\?\\C:\\a\\end. "},  // kept: a name of its own
+      {"\\\\server\\share\\x\\..\\y", L"\\\\?\\UNC\\server\\share\\y"},
+      {"//server/share", L"\\\\?\\UNC\\server\\share\\"},
+      {"\\\\?\\C:\\a\\..\\b", L"\\\\?\\C:\\a\\..\\b"},  // taken as it is, as the system does
+      {"\\\\.\\pipe\\p", L"\\\\.\\pipe\\p"},
+      {"\xE4\xB8\xAD/\xF0\x9F\x98\x80", here + L"\\\u4E2D\\\U0001F600"},
+      {"a\\..\\..\\b", here.substr(0, here.rfind(L'\\')) + L"\\b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SystemPath(c.path), c.want) << c.path;
+  EXPECT_EQ(SystemPath("\\x").substr(0, 7), here.substr(0, 7));  // the current drive's root
+  const CFileException e = FileFailureOf([] { SystemPath("C:\\\xD6\xD0.c", "shown.c"); });
+  EXPECT_EQ(e.m_cause, CFileException::badPath);
+  EXPECT_EQ(e.m_strFileName, "shown.c");
+}
+
+// The replacement keeps what Windows keeps of a file besides its data: its creation
+// time and attributes stay those of the original.
+TEST_F(FileTest, ReplaceKeepsTheOriginalsCreationTime) {
+  // Wine's ReplaceFileW renames, as the fallback does.
+  if (::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) GTEST_SKIP() << "Wine";
+  const std::string path = Make("kept.c", "old");
+  HANDLE h = ::CreateFileW(SystemPath(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILE_BASIC_INFO basic = {};
+  basic.CreationTime.QuadPart = 126227808000000000LL;  // 2001-01-01
+  basic.FileAttributes = FILE_ATTRIBUTE_HIDDEN;
+  ASSERT_TRUE(::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic));
+  ::CloseHandle(h);
+  File temp = File::CreateTemporary(PathOf(".kept.tmp"), path);
+  temp.Write("new", 3);
+  ReplaceFileAtomically(temp, path);
+  EXPECT_EQ(Slurp(path), "new");
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(::GetFileAttributesExW(SystemPath(path).c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.ftCreationTime.dwHighDateTime, static_cast<DWORD>(126227808000000000LL >> 32));
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(FileNames(), std::vector<std::string>{"kept.c"});
 }
 
 #else

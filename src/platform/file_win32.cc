@@ -5,6 +5,7 @@
 #include "errors/failure.h"
 #include "platform/file.h"
 #include "platform/path_separator.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 namespace {
@@ -25,11 +26,31 @@ void CloseQuietly(std::intptr_t handle) {
   if (handle != kClosed) ::CloseHandle(Handle(handle));
 }
 
-// Names of MAX_PATH bytes and more cannot be opened by the ANSI calls.
-void CheckPathLength(const std::string& path, const std::string& shown_as) {
-  if (path.size() >= MAX_PATH) {
-    AfxThrowFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, shown_as);
-  }
+// Every call that takes a path takes it in the wide `\\?\` form (SystemPath), so that
+// names in any script and paths of any length are the ones the user named.
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+            const std::string& shown_as = {}) {
+  return ::CreateFileW(SystemPath(path, shown_as).c_str(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Only links and junctions lead elsewhere; other reparse points (cloud placeholders,
+// deduplicated files) are the user's own files and folders.
+bool IsLinkTag(DWORD attributes, DWORD tag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// Whether the entry at `path` itself (the `\\?\` form) is a link or junction.
+bool IsLink(const std::wstring& path) {
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;  // whoever opens it next tells why
+  FILE_ATTRIBUTE_TAG_INFO info;
+  const BOOL ok = ::GetFileInformationByHandleEx(h, FileAttributeTagInfo, &info, sizeof info);
+  ::CloseHandle(h);
+  return ok && IsLinkTag(info.FileAttributes, info.ReparseTag);
 }
 
 std::int64_t Int64(LARGE_INTEGER value) { return static_cast<std::int64_t>(value.QuadPart); }
@@ -81,9 +102,7 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { CloseQuietly(handle_); }
 
 File File::OpenExclusive(const std::string& path) {
-  CheckPathLength(path, path);
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
   File file(path, path, reinterpret_cast<std::intptr_t>(h));
   // An administrator may open a read-only file for writing; it still is not ours to change.
@@ -95,17 +114,13 @@ File File::OpenExclusive(const std::string& path) {
 
 // Share mode 0 holds the temporary against RemoveStaleTemporary from its creation on.
 File File::CreateTemporary(const std::string& path, const std::string& shown_as) {
-  CheckPathLength(path, shown_as);
-  HANDLE h =
-      ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, shown_as);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(shown_as);
   return File(path, shown_as, reinterpret_cast<std::intptr_t>(h));
 }
 
 File File::OpenRead(const std::string& path) {
-  CheckPathLength(path, path);
-  HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
   return File(path, path, reinterpret_cast<std::intptr_t>(h));
 }
@@ -191,46 +206,91 @@ void File::Close() {
 
 bool File::is_open() const { return handle_ != kClosed; }
 
-// The ANSI calls follow no links of their own; the path is the file.
-std::string ResolveForRewrite(const std::string& path) { return path; }
+// A link's final target, so that the cleaned text replaces the file and not the link.
+std::string ResolveForRewrite(const std::string& path) {
+  std::wstring wide;
+  try {
+    wide = SystemPath(path);
+  } catch (const CFileException&) {
+    return path;  // opening it tells why
+  }
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !IsLink(wide))
+    return path;
+  HANDLE h = ::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD n;
+  while ((n = ::GetFinalPathNameByHandleW(h, target.data(), static_cast<DWORD>(target.size()),
+                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) >= target.size()) {
+    target.resize(n);
+  }
+  ::CloseHandle(h);
+  if (n == 0) return path;
+  target.resize(n);
+  return Wtf8FromWide(target);
+}
 
 // Reading attributes never conflicts with a share mode, so this sees a file that
 // someone holds too.
 bool StampOf(const std::string& path, FileStamp* stamp) {
-  HANDLE h = ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  try {
+    h = Open(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  } catch (const CFileException&) {
+    return false;  // a name the system cannot have leads nowhere
+  }
   if (h == INVALID_HANDLE_VALUE) return false;
   const bool ok = StampOfHandle(h, stamp);
   ::CloseHandle(h);
   return ok;
 }
 
+// ReplaceFileW gives the new data the original's attributes, security descriptor,
+// streams and creation time, which a rename would lose. Where it cannot work, a rename
+// that replaces stands in: when there is no file to replace yet (a copy's first
+// writing), and on file systems without the call (some network shares).
 void ReplaceFileAtomically(File& source, const std::string& target) {
-  // An open file cannot be moved; the source already carries the target's attributes
-  // (CopyAttributesFrom).
+  // An open file cannot be replaced by; its data are on disk already (SyncAll).
   source.Close();
-  if (!::MoveFileExA(source.path().c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    ThrowLastError(target);
+  const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target);
+  if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, 0, nullptr, nullptr)) return;
+  DWORD error = ::GetLastError();
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_PARAMETER:
+    // The original was moved aside and the new data could not take its name: they
+    // must not stay under the temporary's, which a failure removes.
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+      if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return;
+      if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) error = ::GetLastError();
+      break;
+    default: break;
   }
+  ThrowWin32(error, target);
 }
 
 bool PlaceNewFile(File& source, const std::string& target) {
   source.Close();
-  if (::MoveFileExA(source.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+  const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target);
+  if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   const DWORD error = ::GetLastError();
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
   ThrowWin32(error, target);
 }
 
 void RemoveFile(const std::string& path) {
-  if (!::DeleteFileA(path.c_str())) ThrowLastError(path);
+  if (!::DeleteFileW(SystemPath(path).c_str())) ThrowLastError(path);
 }
 
 void MakeFolder(const std::string& path) {
-  CheckPathLength(path, path);
-  if (::CreateDirectoryA(path.c_str(), nullptr)) return;
+  const std::wstring wide = SystemPath(path);
+  if (::CreateDirectoryW(wide.c_str(), nullptr)) return;
   const DWORD error = ::GetLastError();
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
     return;
@@ -239,8 +299,8 @@ void MakeFolder(const std::string& path) {
 }
 
 void SetFolderModeAndTime(const std::string& path, const FileStamp& original) {
-  HANDLE h = ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = Open(path, FILE_WRITE_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
   if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
   FILE_BASIC_INFO basic = {};  // zero times: left as they are
   basic.LastWriteTime.QuadPart = original.modified;
@@ -263,8 +323,12 @@ void CopyLink(const std::string& /*link*/, const std::string& /*temp*/, const st
 // A live cleaning holds its temporary with share mode 0, so it cannot be opened here;
 // anything else is deleted when this handle closes.
 bool RemoveStaleTemporary(const std::string& path) {
-  HANDLE h = ::CreateFileA(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  try {
+    h = Open(path, DELETE, 0, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT);
+  } catch (const CFileException&) {
+    return false;
+  }
   if (h == INVALID_HANDLE_VALUE) return false;
   return ::CloseHandle(h) != 0;
 }
@@ -277,39 +341,33 @@ int ListFault(const std::string& folder) {
   return g_list_fault_for_testing != nullptr ? g_list_fault_for_testing(folder) : 0;
 }
 
-// Only links and junctions lead elsewhere; other reparse points (cloud placeholders,
-// deduplicated files) are the user's own files and folders.
-DirEntry::Kind KindOf(const WIN32_FIND_DATAA& data) {
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      (data.dwReserved0 == IO_REPARSE_TAG_SYMLINK || data.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
-    return DirEntry::kLink;
-  }
+DirEntry::Kind KindOf(const WIN32_FIND_DATAW& data) {
+  if (IsLinkTag(data.dwFileAttributes, data.dwReserved0)) return DirEntry::kLink;
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? DirEntry::kFolder : DirEntry::kFile;
 }
 
 }  // namespace
 
-// The ANSI calls follow a link or junction named as the folder itself.
-void DirReader::Open(const std::string& folder, bool /*follow_link*/) {
+void DirReader::Open(const std::string& folder, bool follow_link) {
   Close();
   folder_ = folder;
   if (int error = ListFault(folder)) ThrowWin32(static_cast<DWORD>(error), folder);
-  std::string pattern = folder;
-  if (!EndsInSeparator(pattern)) pattern += '\\';
-  pattern += '*';
-  // The pattern and its terminator must fit the ANSI calls' limit.
-  if (pattern.size() >= MAX_PATH) {
-    AfxThrowFileException(CFileException::badPath, ERROR_FILENAME_EXCED_RANGE, folder);
-  }
-  WIN32_FIND_DATAA data;
-  HANDLE h = ::FindFirstFileA(pattern.c_str(), &data);
+  std::wstring pattern = SystemPath(folder);
+  // A folder that became a link or junction since it was listed is not entered unless
+  // links are followed. (The system lists the target of one named as the folder itself.)
+  if (!follow_link && IsLink(pattern)) ThrowWin32(ERROR_BAD_PATHNAME, folder);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return;  // the root of an empty drive has no "." either
     ThrowWin32(error, folder);
   }
   handle_ = h;
-  first_.name = data.cFileName;
+  first_.name = Wtf8FromWide(data.cFileName);
   first_.kind = KindOf(data);
   has_first_ = true;
 }
@@ -322,13 +380,13 @@ bool DirReader::Next(DirEntry* entry) {
       has_first_ = false;
     } else {
       if (int error = ListFault(folder_)) ThrowWin32(static_cast<DWORD>(error), folder_);
-      WIN32_FIND_DATAA data;
-      if (!::FindNextFileA(handle_, &data)) {
+      WIN32_FIND_DATAW data;
+      if (!::FindNextFileW(handle_, &data)) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_NO_MORE_FILES) return false;
         ThrowWin32(error, folder_);
       }
-      entry->name = data.cFileName;
+      entry->name = Wtf8FromWide(data.cFileName);
       entry->kind = KindOf(data);
     }
     if (entry->name != "." && entry->name != "..") return true;
@@ -342,8 +400,12 @@ void DirReader::Close() {
 }
 
 bool GetFileInfo(const std::string& path, DirEntry::Kind* kind, FileId* id) {
-  HANDLE h = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  try {
+    h = Open(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  } catch (const CFileException&) {
+    return false;
+  }
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   BOOL ok = ::GetFileInformationByHandle(h, &info);

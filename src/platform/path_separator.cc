@@ -16,7 +16,7 @@ std::size_t FindLastByte(std::string_view text, bool (*wanted)(char), const Lead
   return found;
 }
 
-std::size_t FindLastSeparator(std::string_view path) { return FindLastByte(path, IsPathSeparator, PathLeadBytes()); }
+std::size_t FindLastSeparator(std::string_view path) { return FindLastByte(path, IsPathSeparator, nullptr); }
 
 bool EndsInSeparator(std::string_view path) { return !path.empty() && FindLastSeparator(path) == path.size() - 1; }
 

@@ -13,9 +13,9 @@ namespace gorvane::platform {
 // character, whatever that byte is.
 using LeadBytes = std::array<bool, 256>;
 
-// The lead bytes of the code page the system reads paths in: the ANSI code page on
-// Windows; none on POSIX, which splits a path at every '/' byte (and no double-byte
-// code page has '/' as a second byte).
+// The lead bytes of the code page the system's byte paths are in: the ANSI code page
+// of the Windows program's paths; none on POSIX, which splits a path at every '/' byte
+// (and no double-byte code page has '/' as a second byte).
 const LeadBytes* PathLeadBytes();
 
 // The position of the last byte of `text` that is a character of its own, not the
@@ -23,7 +23,8 @@ const LeadBytes* PathLeadBytes();
 // With no lead bytes every byte is a character.
 std::size_t FindLastByte(std::string_view text, bool (*wanted)(char), const LeadBytes* lead);
 
-// The last separator (IsPathSeparator) of a path of this system, or npos.
+// The last separator (IsPathSeparator) of a path of the core, or npos. The core's
+// paths are WTF-8 on Windows, where no byte of a longer character is one of ASCII.
 std::size_t FindLastSeparator(std::string_view path);
 // Whether a path of this system ends in a separator, so that a name may follow at once.
 bool EndsInSeparator(std::string_view path);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -65,25 +68,56 @@ class ScratchFolder : public ::testing::Test {
   }
 
   // Removes a tree that a test left read-only in parts (Windows will not delete a
-  // file with the read-only attribute) or, on POSIX, deeper than the system's path
-  // limit (Windows tests keep within MAX_PATH, which its C library cannot pass).
+  // file with the read-only attribute) or deeper than the system's path limit.
   static void RemoveTree(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
+#ifdef _WIN32
+    // The `\\?\` form reaches past MAX_PATH and keeps names that end in a dot or a
+    // blank from being read as other names, which std::filesystem cannot.
+    const std::wstring wide = L"\\\\?\\" + fs::absolute(root).wstring();
+    RemoveWide(wide);
+    ASSERT_EQ(::GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES) << root << " is left";
+#else
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
       if (!it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     ec.clear();
     fs::remove_all(root, ec);
-#ifndef _WIN32
     // std::filesystem gives up on paths longer than PATH_MAX; rm does not.
     if (ec) {
       ASSERT_EQ(std::system(("rm -rf '" + root.string() + "'").c_str()), 0);
     }
-#endif
     ASSERT_FALSE(fs::exists(root)) << root << " is left: " << ec.message();
+#endif
   }
 
   std::filesystem::path dir_;
+
+ private:
+#ifdef _WIN32
+  // Links and junctions are removed, never entered.
+  static void RemoveWide(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      WIN32_FIND_DATAW data;
+      HANDLE h = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+      if (h != INVALID_HANDLE_VALUE) {
+        do {
+          const std::wstring name = data.cFileName;
+          if (name != L"." && name != L"..") RemoveWide(path + L"\\" + name);
+        } while (::FindNextFileW(h, &data));
+        ::FindClose(h);
+      }
+      ::RemoveDirectoryW(path.c_str());
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ::RemoveDirectoryW(path.c_str());
+    } else {
+      ::DeleteFileW(path.c_str());
+    }
+  }
+#endif
 };
 
 }  // namespace gorvane::testing

@@ -18,5 +18,7 @@ std::string LowerCasePath(const std::string& path, unsigned /*codepage*/, const 
 }
 
 std::string UserTextFromUtf8(const std::string& utf8) { return utf8; }
+std::string UserTextFromPath(const std::string& path) { return path; }
+std::string PathFromUserText(const std::string& text) { return text; }
 
 }  // namespace gorvane::platform

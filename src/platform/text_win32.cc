@@ -3,6 +3,8 @@
 #include "platform/text.h"
 
 #include "errors/string_table.h"
+#include "platform/wide_path.h"
+#include "platform/wtf8.h"
 
 namespace gorvane::platform {
 namespace {
@@ -29,18 +31,43 @@ bool SystemMessageText(long code, std::string* text) {
 
 void InstallSystemTexts() { SetTextSource({LoadResourceString, SystemMessageText, nullptr}); }
 
-std::string LowerCasePath(const std::string& path, unsigned codepage, const bool* /*lead_bytes*/) {
-  std::string out = path;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (::IsDBCSLeadByteEx(codepage, static_cast<BYTE>(out[i]))) {
-      // A trail byte may look like A-Z but is half of a character. A lead byte at the
-      // end is no character at all: the system would map it to '?'.
-      ++i;
-    } else {
-      ::CharLowerBuffA(&out[i], 1);  // the system's own mapping of single bytes
-    }
+std::string LowerCasePath(const std::string& path, unsigned /*codepage*/, const bool* /*lead_bytes*/) {
+  if (!IsWtf8(path)) {
+    // No name the system lists; only its ASCII letters can match a suffix.
+    std::string out = path;
+    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return out;
   }
+  std::wstring wide = WideFromWtf8(path);
+  if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return Wtf8FromWide(wide);
+}
+
+namespace {
+
+std::string AnsiFromWide(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = static_cast<int>(wide.size());
+  const int len = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(len), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide.data(), n, out.data(), len, nullptr, nullptr);
   return out;
+}
+
+}  // namespace
+
+std::string UserTextFromPath(const std::string& path) {
+  // Bytes that are no path of the core are no path of the system either: shown as given.
+  return IsWtf8(path) ? AnsiFromWide(WideFromWtf8(path)) : path;
+}
+
+std::string PathFromUserText(const std::string& text) {
+  if (text.empty()) return text;
+  const int n = static_cast<int>(text.size());
+  const int wide_len = ::MultiByteToWideChar(CP_ACP, 0, text.data(), n, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wide_len), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), n, wide.data(), wide_len);
+  return Wtf8FromWide(wide);
 }
 
 std::string UserTextFromUtf8(const std::string& utf8) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file.h"
 #include "platform/path_separator.h"
 #include "ui/resource_ids.h"
 
@@ -26,7 +27,8 @@ PIDLIST_ABSOLUTE DialogTest::AnswerBrowse(BROWSEINFOA* info) {
     std::strcpy(info->pszDisplayName, "Computer");
   } else {
     item = ::ILCreateFromPathA(choice.c_str());
-    std::string display = choice.substr(platform::FindLastSeparator(choice) + 1);
+    std::string display =
+        choice.substr(platform::FindLastByte(choice, platform::IsPathSeparator, platform::PathLeadBytes()) + 1);
     std::strcpy(info->pszDisplayName, display.c_str());
   }
   return item;

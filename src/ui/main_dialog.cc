@@ -7,6 +7,7 @@
 #include "platform/file.h"
 #include "ui/confirm_dialog.h"
 #include "ui/resource_ids.h"
+#include "ui/shown_paths.h"
 #include "ui/ui_texts.h"
 #include "winfw/paint_dc.h"
 
@@ -142,7 +143,7 @@ void CGorvaneDlg::OnProcess() {
   WalkSettings settings;
   settings.clean.ansi_codepage = platform::SystemAnsiCodePage();
   RunningState running(this);
-  ProcessFolder(std::string(g_szFolder), *this, settings, m_pWalkObserver);
+  ProcessShownFolder(g_szFolder, *this, settings, m_pWalkObserver);
 }
 
 }  // namespace gorvane

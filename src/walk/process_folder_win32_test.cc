@@ -1,6 +1,6 @@
 // Walk cases of Windows' own: paths past MAX_PATH, files that other programs hold
-// open, the attributes that stand for POSIX permissions, and names in the ANSI code
-// page whose suffixes are upper case.
+// open, the attributes that stand for POSIX permissions, and names in any script
+// whose suffixes are upper case.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "errors/string_table.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
+#include "platform/wide_path.h"
 #include "walk/process_folder.h"
 #include "walk/process_folder_fixture.h"
 
@@ -33,25 +34,41 @@ HANDLE HoldWithoutShareDelete(const std::string& path) {
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A folder whose path fits MAX_PATH but not with the "\*" that lists it is told with
-// its name; the rest is walked.
-TEST_F(ProcessFolderTest, UnlistableFoldersAreToldAndSkipped) {
-  fs::path deep = root_;
-  while (deep.string().size() + 41 + 20 < MAX_PATH - 2) deep /= std::string(40, 'd');
-  deep /= std::string(MAX_PATH - 2 - deep.string().size() - 1, 'e');
-  ASSERT_EQ(deep.string().size(), static_cast<std::size_t>(MAX_PATH - 2));
-  fs::create_directories(deep);
-  Write(deep.parent_path() / "a.c", kSource);
+// A file made through the wide calls, whatever its name or the length of its path.
+void WriteWide(const std::string& path, const std::string& bytes) {
+  HANDLE h = ::CreateFileW(platform::SystemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  DWORD wrote = 0;
+  ASSERT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr));
+  ::CloseHandle(h);
+}
+
+std::string ReadWide(const std::string& path) {
+  platform::File file = platform::File::OpenRead(path);
+  std::string bytes(static_cast<std::size_t>(file.Size()), '\0');
+  bytes.resize(file.Read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// Folders deeper than the 260 characters of the system's old calls are walked as any
+// other, and their files cleaned in place.
+TEST_F(ProcessFolderTest, FoldersPastTheOldPathLimit) {
+  std::string deep = root_.string();
+  while (deep.size() < 330) {
+    deep += "\\" + std::string(40, 'd');
+    ASSERT_TRUE(::CreateDirectoryW(platform::SystemPath(deep).c_str(), nullptr)) << deep;
+  }
+  const std::string file = deep + "\\" + std::string(60, 'f') + ".c";
+  WriteWide(file, kSource);
   Write(root_ / "z.c", kSource);
 
   Recorder rec;
   WalkSummary s = ProcessFolder(root_.string(), {}, {}, &rec);
-  EXPECT_EQ(s.failures, 0u);
+  EXPECT_EQ(s.failures + s.folders_failed, 0u);
   EXPECT_EQ(s.files_cleaned, 2u);
-  EXPECT_EQ(Read(deep.parent_path() / "a.c"), Cleaned(kSource));
-  EXPECT_EQ(s.folders_failed, 1u);
-  const std::map<std::string, std::string> told = {{deep.string(), UserText("%1 包含错误的路径。", deep.string())}};
-  EXPECT_EQ(rec.folder_failures, told);
+  EXPECT_EQ(ReadWide(file), Cleaned(kSource));
+  EXPECT_NE(std::find(rec.files.begin(), rec.files.end(), file), rec.files.end());
 }
 
 // Opens the file for `target` without share-delete just before it is put in place,
@@ -98,9 +115,8 @@ TEST_F(ProcessFolderTest, FileHeldByAnotherProgramIsLeftAndTold) {
       EXPECT_EQ(s.files_cleaned, all.size() - 1);
       ASSERT_EQ(rec.failures.count(victim), 1u);
       // Held from the start, the exclusive open fails; held late, the replacement does
-      // (Windows refuses to replace a file open without share-delete).
-      const char* text = from_the_start ? "访问 %1 时遇到共享冲突。" : "对 %1 的访问被拒绝。";
-      EXPECT_EQ(rec.failures[victim], UserText(text, victim));
+      // (Windows refuses to replace a file open without share-delete): shared both times.
+      EXPECT_EQ(rec.failures[victim], UserText("访问 %1 时遇到共享冲突。", victim));
       for (const fs::path& p : all) EXPECT_EQ(Read(p), p == victim ? kSource : Cleaned(kSource)) << p;
       EXPECT_TRUE(Temporaries().empty());
     }
@@ -132,30 +148,25 @@ TEST_F(ProcessFolderTest, AttributesInsteadOfPermissions) {
   EXPECT_TRUE(Temporaries().empty());
 }
 
-// Names in code page 936 reach the cleaner in the bytes the system listed, and their
-// suffixes match in any case; a trail byte that reads as a letter is no suffix.
-TEST_F(ProcessFolderTest, AnsiNamesAndUpperCaseSuffixes) {
+// Names in any script, in the ANSI code page or not, reach the cleaner in the bytes
+// of their WTF-8 form, and their suffixes match in any case.
+TEST_F(ProcessFolderTest, NamesInAnyScriptAndUpperCaseSuffixes) {
   struct Row {
-    const char* name;  // in code page 936
+    const char* name;  // UTF-8
     bool cleaned;
   };
   const Row rows[] = {
-      {"\xD4\xB4.C", true},            // 源.C
-      {"\xB4\xFA\xC2\xEB.CPP", true},  // 代码.CPP
-      {"\xD6\xD0.cPp", true},          // 中.cPp
-      {"\xB1\xED.H", false},           // 表.H: headers not asked for
-      {"x.\x81\x43", false},           // "x." and one character whose trail byte is 'C'
+      {"\xE6\xBA\x90.C", true},                            // 源.C
+      {"\xE4\xBB\xA3\xE7\xA0\x81.CPP", true},              // 代码.CPP
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.cPp", true},  // 日本語.cPp
+      {"\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.C", true},    // 한국어.C
+      {"\xF0\x9F\x98\x80.c", true},                        // 😀.c
+      {"\xC3\x84.C", true},                                // Ä.C
+      {"\xE8\xA1\xA8.H", false},                           // 表.H: headers not asked for
   };
-  const std::string folder = root_.string() + "\\\xD6\xD0\xCE\xC4";  // 中文
-  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
-  for (const Row& row : rows) {
-    const std::string path = folder + "\\" + row.name;
-    HANDLE h = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << row.name;
-    DWORD wrote = 0;
-    ASSERT_TRUE(::WriteFile(h, kSource.data(), static_cast<DWORD>(kSource.size()), &wrote, nullptr));
-    ::CloseHandle(h);
-  }
+  const std::string folder = root_.string() + "\\\xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80";  // 中文 😀
+  ASSERT_TRUE(::CreateDirectoryW(platform::SystemPath(folder).c_str(), nullptr));
+  for (const Row& row : rows) WriteWide(folder + "\\" + row.name, kSource);
 
   Recorder rec;
   WalkSummary s = ProcessFolder(root_.string(), {}, Settings(1), &rec);
@@ -164,7 +175,7 @@ TEST_F(ProcessFolderTest, AnsiNamesAndUpperCaseSuffixes) {
     const std::string path = folder + "\\" + row.name;
     const bool reached = std::find(rec.files.begin(), rec.files.end(), path) != rec.files.end();
     EXPECT_EQ(reached, row.cleaned) << row.name;
-    EXPECT_EQ(Slurp(path), row.cleaned ? Cleaned(kSource) : kSource) << row.name;
+    EXPECT_EQ(ReadWide(path), row.cleaned ? Cleaned(kSource) : kSource) << row.name;
   }
 }
 
