@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/pager.h"
-#include "platform/wtf8.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 
@@ -10,15 +10,15 @@ const char* DefaultPager() { return ""; }
 
 // $PAGER runs through cmd.exe, as a command line of the user's.
 bool StartPager(const std::string& command, PagerProcess* pager, int* error) {
-  std::u16string units;
+  std::wstring units;
   try {
-    units = Utf16FromWtf8(command);
+    units = WideFromWtf8(command);
   } catch (...) {
     *error = EINVAL;
     return false;
   }
   std::fflush(stdout);
-  std::FILE* input = ::_wpopen(reinterpret_cast<const wchar_t*>(units.c_str()), L"wb");
+  std::FILE* input = ::_wpopen(units.c_str(), L"wb");
   if (!input) {
     *error = errno ? errno : ENOENT;
     return false;

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "platform/program_arguments.h"
-#include "platform/wtf8.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 
@@ -12,10 +12,7 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
   wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   if (!wide) return {argv, argv + argc};
   std::vector<std::string> arguments;
-  for (int i = 0; i < count; ++i) {
-    const std::wstring units = wide[i];
-    arguments.push_back(Wtf8FromUtf16(std::u16string(units.begin(), units.end())));
-  }
+  for (int i = 0; i < count; ++i) arguments.push_back(Wtf8FromWide(wide[i]));
   ::LocalFree(wide);
   return arguments;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/prompt_terminal.h"
 #include "platform/stop_signals.h"
-#include "platform/wtf8.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 namespace {
@@ -30,9 +30,9 @@ void PromptTerminal::Say(const std::string& text) {
   const HANDLE out = out_ != INVALID_HANDLE_VALUE ? out_ : ::GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (IsConsole(out)) {
-    std::u16string units;
+    std::wstring units;
     try {
-      units = Utf16FromWtf8(text);
+      units = WideFromWtf8(text);
     } catch (...) {
       units.assign(text.begin(), text.end());  // escaped before it gets here; never lost
     }
@@ -46,7 +46,7 @@ bool PromptTerminal::ReadLine(std::string* line, bool* stopped) {
   const HANDLE in = in_ != INVALID_HANDLE_VALUE ? in_ : ::GetStdHandle(STD_INPUT_HANDLE);
   if (IsConsole(in)) {
     // Ctrl-C ends a console read at once (the handler sets the stop before it returns).
-    std::u16string units;
+    std::wstring units;
     for (;;) {
       wchar_t buffer[256];
       DWORD n = 0;
@@ -57,15 +57,15 @@ bool PromptTerminal::ReadLine(std::string* line, bool* stopped) {
       }
       if (!read || n == 0) return false;
       units.append(buffer, buffer + n);
-      const std::size_t end = units.find(u'\n');
-      if (end != std::u16string::npos) {
+      const std::size_t end = units.find(L'\n');
+      if (end != std::wstring::npos) {
         units.resize(end);
         break;
       }
     }
     // Ctrl-Z then Enter is the console's end of input.
-    if (units.find(u'\x1a') != std::u16string::npos) return false;
-    *line = Wtf8FromUtf16(units);
+    if (units.find(L'\x1a') != std::wstring::npos) return false;
+    *line = Wtf8FromWide(units);
     return true;
   }
   for (char c;;) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/stop_signals.h"
-#include "platform/wtf8.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 
@@ -18,7 +18,7 @@ std::atomic<bool> g_stop{false};
 std::atomic<int> g_signal{0};
 // The text a second request ends with: as the console takes it, and as bytes for
 // whatever else stderr is. Made before any handler can run, and never freed.
-const std::u16string* g_stopped_units = nullptr;
+const std::wstring* g_stopped_units = nullptr;
 const std::string* g_stopped_bytes = nullptr;
 
 void SayStoppedAtOnce() {
@@ -54,9 +54,9 @@ void InstallStopHandlers(const char* stopped_at_once) {
   const std::string text = std::string("\n") + stopped_at_once + "\n";
   g_stopped_bytes = new std::string(text);
   try {
-    g_stopped_units = new std::u16string(Utf16FromWtf8(text));
+    g_stopped_units = new std::wstring(WideFromWtf8(text));
   } catch (...) {
-    g_stopped_units = new std::u16string(u"\n");
+    g_stopped_units = new std::wstring(L"\n");
   }
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }

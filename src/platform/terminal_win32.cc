@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/terminal.h"
-#include "platform/wtf8.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 namespace {
@@ -31,8 +31,7 @@ HANDLE StreamHandle(std::FILE* stream) { return reinterpret_cast<HANDLE>(::_get_
 // cleaned text's may not be) show as U+FFFD rather than stopping the text.
 std::wstring ConsoleUnits(std::string_view text) {
   try {
-    const std::u16string units = Utf16FromWtf8(text);
-    return std::wstring(units.begin(), units.end());
+    return WideFromWtf8(text);
   } catch (...) {
   }
   const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);

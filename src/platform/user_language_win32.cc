@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "platform/user_language.h"
-#include "platform/wtf8.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 namespace {
@@ -93,7 +93,7 @@ std::string ProgramFolder() {
     path.resize(path.size() * 2);
   }
   path.erase(path.find_last_of(L"\\/") == std::wstring::npos ? 0 : path.find_last_of(L"\\/"));
-  return Wtf8FromUtf16(std::u16string(path.begin(), path.end()));
+  return Wtf8FromWide(path);
 }
 
 }  // namespace gorvane::platform
