@@ -33,6 +33,11 @@ clean_cpp=$'#include <s.h> \r\nint z; /* k */\r\n'
 
 # The four-script tree: folder and file names no ANSI code page holds all of.
 names=("日本語/ソース" "한국어" "絵文字😀" "中文/源代码")
+# And a folder deeper than MAX_PATH.
+deep=deep
+# Over 300 characters whether the shell counts characters or bytes.
+while ((${#deep} < 340)); do deep+=/folder_with_a_long_name_$((${#deep} % 7))_深; done
+names+=("$deep")
 make_tree() {
   local top=$1 name
   for name in "${names[@]}"; do
@@ -71,7 +76,7 @@ rc=$?
 expect_rc 0 "the filter"
 cmp -s out <(printf '%s' "$clean_cpp") || fail "the filter wrote: $(od -c out | head -4)"
 
-# ---- a tree in four scripts: --check, --diff applied with git apply, --output, in place ----
+# ---- a tree in four scripts and deeper than MAX_PATH: --check, --diff applied with git apply, --output, in place ----
 make_tree tree
 cp -r tree original
 run --check tree
@@ -96,16 +101,12 @@ grep -qF '已清理' out || fail "the summary on a redirected stdout is not UTF-
 run --check tree
 expect_rc 0 "--check on a clean tree"
 
-# ---- a path longer than MAX_PATH, given relative ----
-deep=deep
-while ((${#deep} < 300)); do deep+=/folder_with_a_long_name_$((${#deep} % 7))_深; done
+# ---- a file named by a path longer than MAX_PATH, given relative ----
 mkdir -p "$deep"
 printf '%s' "$source_c" >"$deep/a.c"
-run -y deep
-expect_rc 0 "a tree deeper than MAX_PATH"
-cmp -s "$deep/a.c" <(printf '%s' "$clean_c") || fail "the file under a path of ${#deep} bytes was not cleaned"
 run -y "$deep/a.c"
-expect_rc 0 "a file named by a path of ${#deep} bytes"
+expect_rc 0 "a file named by a path of ${#deep} characters"
+cmp -s "$deep/a.c" <(printf '%s' "$clean_c") || fail "the file named by a path of ${#deep} characters was not cleaned"
 
 # ---- Ctrl-C stops a run as SIGINT does: no new file, no temporary left, exit 130 ----
 # The tree is large enough that the run is still going when the key comes.
