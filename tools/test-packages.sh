@@ -89,9 +89,14 @@ cpack --preset win32
 zip=$packages/Gorvane-$version-win32.zip
 top=Gorvane-$version-win32
 (cd "$work" && cmake -E tar xf "$zip")
-[[ $(cd "$work/$top" && ls | LC_ALL=C sort | tr '\n' ' ') == 'Gorvane.exe LICENSE.txt readme.txt ' ]] ||
-  fail "the zip holds: $(ls "$work/$top")"
+[[ $(cd "$work/$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ') == './Gorvane.exe ./LICENSE.txt ./bin/gorvane.exe ./readme.txt ' ]] ||
+  fail "the zip holds: $(cd "$work/$top" && find . -type f)"
 cmp -s "$work/$top/Gorvane.exe" build/win32/src/app/Gorvane.exe || fail "the zip's Gorvane.exe is not the one built"
+cmp -s "$work/$top/bin/gorvane.exe" build/win32/src/cli/gorvane.exe || fail "the zip's gorvane.exe is not the one built"
+# Both programs ship without debug sections.
+for exe in "$work/$top/Gorvane.exe" "$work/$top/bin/gorvane.exe"; do
+  [[ $(i686-w64-mingw32-objdump -h "$exe" | grep -c '\.debug') == 0 ]] || fail "$(basename "$exe") carries debug sections"
+done
 # Each text is code page 936 with CR LF line ends and reads back as its source.
 check_windows_text() {
   local shipped=$1 source=$2

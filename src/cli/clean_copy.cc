@@ -1,18 +1,21 @@
 #include "cli/clean_copy.h"
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "cli/console_report.h"
+#include "cli/display_text.h"
 #include "cli/messages.h"
 #include "cli/run_command.h"
-#include "cli/signals.h"
-#include "cli/terminal.h"
 #include "errors/failure.h"
 #include "errors/failure_text.h"
 #include "platform/file.h"
+#include "platform/fs_path.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal.h"
 #include "rewrite/copy_file.h"
 #include "rewrite/temp_name.h"
 
@@ -53,13 +56,10 @@ std::string MarkerText(const CommandLine& line, const std::string& source) {
 }
 
 std::string Slurp(const fs::path& path) {
-  std::string text;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) text.append(buffer, n);
-    std::fclose(f);
-  }
-  return text;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  return std::move(text).str();
 }
 
 bool Within(const fs::path& inner, const fs::path& outer) {
@@ -75,7 +75,7 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
   const std::string& source = line.paths.front();
   std::error_code ec;
-  const fs::path source_real = fs::canonical(source, ec);
+  const fs::path source_real = fs::canonical(platform::FsPath(source), ec);
   if (ec) AfxThrowFileException(CFileException::fileNotFound, ec.value(), source);
   plan->folder = fs::is_directory(source_real, ec);
 
@@ -83,18 +83,18 @@ bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
   const bool named_folder = output.size() > 1 && output.back() == '/';
   while (output.size() > 1 && output.back() == '/') output.pop_back();
   fs::path output_real;
-  fs::file_status status = fs::status(output, ec);  // a link the user named is followed
+  fs::file_status status = fs::status(platform::FsPath(output), ec);  // a link the user named is followed
   if (!plan->folder && fs::is_directory(status)) {
     // A file goes into the folder named, as `cp FILE DIR` puts it there.
-    output = (fs::path(output) / source_real.filename()).string();
-    status = fs::status(output, ec);
+    output = platform::PathString(platform::FsPath(output) / source_real.filename());
+    status = fs::status(platform::FsPath(output), ec);
   } else if (!plan->folder && named_folder) {
     // `DIR/` names a folder that must be there; the file is not written as DIR.
     *refusal = Tr(msg::kOutputNoParent) + line.output;
     return false;
   }
   plan->output = output;
-  plan->exists = fs::exists(status) || fs::is_symlink(fs::symlink_status(output, ec));
+  plan->exists = fs::exists(status) || fs::is_symlink(fs::symlink_status(platform::FsPath(output), ec));
   if (plan->exists) {
     if (!plan->folder) {
       *refusal = Tr(msg::kOutputExists) + output;
@@ -104,9 +104,9 @@ bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
       *refusal = Tr(msg::kOutputNotFolder) + output;
       return false;
     }
-    output_real = fs::canonical(output, ec);
+    output_real = fs::canonical(platform::FsPath(output), ec);
   } else {
-    const fs::path named(output);
+    const fs::path named = platform::FsPath(output);
     const fs::path parent = named.has_parent_path() ? named.parent_path() : fs::path(".");
     output_real = fs::canonical(parent, ec) / named.filename();
     if (ec) {
@@ -121,13 +121,13 @@ bool MakePlan(const CommandLine& line, Plan* plan, std::string* refusal) {
   }
   if (!plan->folder) return true;
 
-  plan->source = source_real.string();
+  plan->source = platform::PathString(source_real);
   plan->marker = output + "/" + kMarker;
   plan->marker_text = MarkerText(line, plan->source);
   if (!plan->exists) return true;
   bool others = false, marked = false;
-  for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
-    const std::string name = entry.path().filename().string();
+  for (const fs::directory_entry& entry : fs::directory_iterator(platform::FsPath(output), ec)) {
+    const std::string name = platform::PathString(entry.path().filename());
     if (name == kMarker) {
       marked = true;
     } else if (!IsCleanerTempName(name)) {
@@ -196,7 +196,7 @@ bool CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report
   WalkSettings settings = line.settings;
   settings.output = plan.output;
   ProcessFolder(line.paths.front(), line.options, settings, &report);
-  if (report.failed() || StopSignal() != 0) return true;
+  if (report.failed() || platform::StopSignal() != 0) return true;
   // The copy is complete once it is on disk; only then does the marker go, and then
   // the top folder may take a mode that forbids writing, and its time.
   files.Flush({&marker});
@@ -208,13 +208,13 @@ bool CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report
 
 // Temporaries of `target` that a killed run left beside it.
 void RemoveStaleTemporariesOf(const std::string& target, platform::FileSystem& files) {
-  const fs::path named(target);
+  const fs::path named = platform::FsPath(target);
   const fs::path folder = named.has_parent_path() ? named.parent_path() : fs::path(".");
-  const std::string target_name = named.filename().string();
+  const std::string target_name = platform::PathString(named.filename());
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    if (IsTempNameOf(entry.path().filename().string(), target_name)) {
-      files.RemoveStaleTemporary(entry.path().string());
+    if (IsTempNameOf(platform::PathString(entry.path().filename()), target_name)) {
+      files.RemoveStaleTemporary(platform::PathString(entry.path()));
     }
   }
 }
@@ -229,7 +229,7 @@ void CopyOneFile(const CommandLine& line, const Plan& plan, ConsoleReport& repor
 
 int RunCleanCopy(const CommandLine& line) {
   const std::string& source = line.paths.front();
-  ConsoleReport report(line, stdout, StderrIsTerminal());
+  ConsoleReport report(line, stdout, platform::StderrIsTerminal());
   report.BeginPath();
   bool finished = false;
   try {
@@ -239,7 +239,7 @@ int RunCleanCopy(const CommandLine& line) {
     if (!plan.folder) {
       CopyOneFile(line, plan, report);
     } else if (!CopyFolder(line, plan, report)) {
-      std::fprintf(stderr, "%s%s\n", Tr(msg::kOutputBusy), plan.output.c_str());
+      Print(stderr, "%s%s\n", Tr(msg::kOutputBusy), plan.output.c_str());
       return kExitUsage;
     }
     finished = true;
@@ -247,16 +247,16 @@ int RunCleanCopy(const CommandLine& line) {
   } catch (...) {
     report.Fatal(FailureText(std::current_exception(), source), source);
   }
-  const bool stopped = StopSignal() != 0;
+  const bool stopped = platform::StopSignal() != 0;
   report.Finish(true, stopped);
   // Only a stop leaves nothing to mend first; after a failure the same command would
   // fail the same way until its cause is gone.
   if (stopped) {
-    std::fprintf(stderr, "%s\n", Tr(msg::kCopyUnfinished));
-    return kExitSignalBase + StopSignal();
+    Print(stderr, "%s\n", Tr(msg::kCopyUnfinished));
+    return kExitSignalBase + platform::StopSignal();
   }
   if (!finished || report.failed()) {
-    std::fprintf(stderr, "%s\n", Tr(msg::kCopyLacksFailures));
+    Print(stderr, "%s\n", Tr(msg::kCopyLacksFailures));
     return kExitFailed;
   }
   return kExitOk;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <thread>
 
+#include "cleaner/dbcs.h"
 #include "cli/messages.h"
 #include "cli/option_table.h"
 #include "platform/file.h"
@@ -60,7 +61,7 @@ ParseOutcome ParseCommandLine(int argc, const char* const* argv, CommandLine* li
     return ParseOutcome::kBadUsage;
   }
 
-  line->settings.clean.ansi_codepage = platform::SystemAnsiCodePage();
+  line->settings.clean.ansi_codepage = platform::DefaultTextCodePage(IsSupportedCodePage);
   line->settings.jobs = std::max(1u, std::thread::hardware_concurrency());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (given[i]->count() == 0) continue;

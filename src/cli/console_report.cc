@@ -5,9 +5,9 @@
 #include "cli/diff_output.h"
 #include "cli/display_text.h"
 #include "cli/messages.h"
-#include "cli/signals.h"
-#include "cli/terminal.h"
 #include "errors/failure_text.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal.h"
 
 namespace gorvane::cli {
 namespace {
@@ -73,11 +73,10 @@ ConsoleReport::ConsoleReport(const CommandLine& line, std::FILE* out, bool progr
 void ConsoleReport::Line(const char* what, const std::string& path, const FileReport* sizes) {
   ClearProgress();
   if (sizes) {
-    std::fprintf(out_, Tr(msg::kSizes), what, QuoteName(path).c_str(),
-                 static_cast<unsigned long long>(sizes->bytes_before),
-                 static_cast<unsigned long long>(sizes->bytes_after));
+    Print(out_, Tr(msg::kSizes), what, QuoteName(path).c_str(), static_cast<unsigned long long>(sizes->bytes_before),
+          static_cast<unsigned long long>(sizes->bytes_after));
   } else {
-    std::fprintf(out_, "%s  %s\n", what, QuoteName(path).c_str());
+    Print(out_, "%s  %s\n", what, QuoteName(path).c_str());
   }
 }
 
@@ -91,7 +90,7 @@ bool ConsoleReport::Lists(bool dry_listing) const {
 void ConsoleReport::Change(const char* what, const std::string& path, const FileReport* sizes) {
   if (line_.check && line_.verbosity != Verbosity::kQuiet) {
     ClearProgress();
-    std::fprintf(out_, "%s\n", QuoteName(path).c_str());
+    Print(out_, "%s\n", QuoteName(path).c_str());
   } else if (Lists(line_.settings.clean.dry_run)) {
     Line(what, path, sizes);
   }
@@ -183,19 +182,19 @@ void ConsoleReport::OnProgress(std::uint64_t files_found) {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ < kRedraw) return;
   last_draw_ = now;
-  if (TakeResized() || columns_ == 0) columns_ = StderrColumns();
+  if (platform::TakeResized() || columns_ == 0) columns_ = platform::StderrColumns();
   char counts[64];
   std::snprintf(counts, sizeof counts, "%" PRIu64 "/%" PRIu64, done_, found_ > done_ ? found_ : done_);
   const std::string sizes = Bytes(totals_.bytes_before) + " " + arrow_ + " " + Bytes(totals_.bytes_after);
   const std::string text = FitProgress(counts, sizes, QuoteName(folder_), columns_);
-  std::fprintf(stderr, "\r\033[K%s", text.c_str());
+  Print(stderr, "\r\033[K%s", text.c_str());
   std::fflush(stderr);
   progress_shown_ = true;
 }
 
 void ConsoleReport::ClearProgress() {
   if (!progress_shown_) return;
-  std::fputs("\r\033[K", stderr);
+  Print(stderr, "\r\033[K");
   std::fflush(stderr);
   progress_shown_ = false;
 }
@@ -204,38 +203,38 @@ void ConsoleReport::Fatal(const std::string& text, const std::string& path) {
   ClearProgress();
   ++totals_.failures;
   std::fflush(out_);
-  std::fprintf(stderr, "%s\n", EscapeText(text, path).c_str());
+  Print(stderr, "%s\n", EscapeText(text, path).c_str());
 }
 
 void ConsoleReport::Finish(bool summary, bool interrupted) {
   ClearProgress();
   std::fflush(out_);
   if (!failures_.empty()) {
-    std::fprintf(stderr, "%s\n", Tr(msg::kFailures));
-    for (const std::string& text : failures_) std::fprintf(stderr, "  %s\n", text.c_str());
+    Print(stderr, "%s\n", Tr(msg::kFailures));
+    for (const std::string& text : failures_) Print(stderr, "  %s\n", text.c_str());
   }
   // Even a quiet run says why it ended early: its exit code alone would leave the
   // reader guessing which files were done.
   if (interrupted)
-    std::fprintf(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", Tr(msg::kInterrupted));
+    Print(summary && line_.verbosity != Verbosity::kQuiet ? out_ : stderr, "%s\n", Tr(msg::kInterrupted));
   if (!summary || line_.verbosity == Verbosity::kQuiet) return;
   // --check and --diff say what they found in their own way; the summary only when asked.
   if ((line_.check || line_.diff) && line_.verbosity != Verbosity::kVerbose) return;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const bool dry = line_.settings.clean.dry_run;
-  if (dry) std::fprintf(out_, "%s\n", Tr(msg::kDryRunNote));
+  if (dry) Print(out_, "%s\n", Tr(msg::kDryRunNote));
   using N = unsigned long long;
   if (line_.output.empty()) {
-    std::fprintf(out_, Tr(dry ? msg::kWouldChangeCounts : msg::kCleanedCounts), N{totals_.files_cleaned},
-                 N{totals_.files_unchanged}, N{totals_.files_skipped}, N{totals_.archives_deleted});
+    Print(out_, Tr(dry ? msg::kWouldChangeCounts : msg::kCleanedCounts), N{totals_.files_cleaned},
+          N{totals_.files_unchanged}, N{totals_.files_skipped}, N{totals_.archives_deleted});
   } else {
-    std::fprintf(out_, Tr(msg::kCopyCleanedCounts), N{totals_.files_cleaned}, N{totals_.files_unchanged},
-                 N{totals_.files_skipped}, N{archives_left_out_});
-    std::fprintf(out_, Tr(msg::kCopiedCount), N{totals_.files_copied});
+    Print(out_, Tr(msg::kCopyCleanedCounts), N{totals_.files_cleaned}, N{totals_.files_unchanged},
+          N{totals_.files_skipped}, N{archives_left_out_});
+    Print(out_, Tr(msg::kCopiedCount), N{totals_.files_copied});
   }
-  std::fprintf(out_, Tr(msg::kByteTotals), N{totals_.bytes_before}, N{totals_.bytes_after});
-  std::fprintf(out_, Tr(msg::kFailureCount), N{totals_.failures + totals_.folders_failed});
-  std::fprintf(out_, Tr(msg::kTime), seconds);
+  Print(out_, Tr(msg::kByteTotals), N{totals_.bytes_before}, N{totals_.bytes_after});
+  Print(out_, Tr(msg::kFailureCount), N{totals_.failures + totals_.folders_failed});
+  Print(out_, Tr(msg::kTime), seconds);
   std::fflush(out_);
 }
 

@@ -3,14 +3,13 @@
 // pager that cannot be started is told on stderr, and the diff comes without it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "cli/command_line.h"
+#include "platform/pager.h"
 #include "rewrite/source_file.h"
 
 namespace gorvane::cli {
@@ -50,7 +49,7 @@ class DiffOutput {
   std::mutex described_mu_;
   std::unordered_map<std::string, std::string> described_;  // by path, until written
   std::FILE* out_ = stdout;
-  pid_t pager_pid_ = -1;
+  platform::PagerProcess pager_process_;
   bool pager_ = false;
   bool colour_ = false;
   bool closed_ = false;

@@ -1,12 +1,13 @@
 #include "cli/display_text.h"
 
-#include <iconv.h>
-
+#include <cstdarg>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "cleaner/dbcs.h"
+#include "platform/charset.h"
+#include "platform/terminal.h"
 
 namespace gorvane::cli {
 namespace {
@@ -135,16 +136,8 @@ std::string ShowIn(const std::string& codeset) {
 
 std::string Shown(std::string_view utf8, std::string_view fallback) {
   if (Current().charset == Charset::kUtf8) return std::string(utf8);
-  const iconv_t convert = iconv_open(Current().codeset.c_str(), "UTF-8");
-  if (convert == reinterpret_cast<iconv_t>(-1)) return std::string(fallback);
-  std::string in(utf8), out(4 * utf8.size() + 4, '\0');
-  char* from = in.data();
-  char* to = out.data();
-  std::size_t from_left = in.size(), to_left = out.size();
-  const bool whole = iconv(convert, &from, &from_left, &to, &to_left) != static_cast<std::size_t>(-1);
-  iconv_close(convert);
-  if (!whole) return std::string(fallback);
-  out.resize(out.size() - to_left);
+  std::string out;
+  if (!platform::Utf8ToCharset(Current().codeset, utf8, &out)) return std::string(fallback);
   return out;
 }
 
@@ -237,6 +230,22 @@ std::string FitMiddle(std::string_view text, std::size_t columns) {
   const std::size_t head_end = head == 0 ? 0 : pieces[head - 1].at + pieces[head - 1].size;
   const std::size_t tail_at = tail == pieces.size() ? text.size() : pieces[tail].at;
   return std::string(text.substr(0, head_end)) + ellipsis + std::string(text.substr(tail_at));
+}
+
+bool Print(std::FILE* stream, const char* format, ...) {
+  char small[512];
+  std::va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) return false;
+  if (static_cast<std::size_t>(n) < sizeof small) return platform::WriteText(stream, std::string_view(small, n));
+  std::string text(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  text.pop_back();
+  return platform::WriteText(stream, text);
 }
 
 }  // namespace gorvane::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -33,5 +34,9 @@ std::size_t Columns(std::string_view text);
 // `text` in at most `columns` columns: whole when it fits, else its start and its end
 // with "…" between (the end gets the larger share, as it names the deepest folder).
 std::string FitMiddle(std::string_view text, std::size_t columns);
+
+// printf into `stream`, written as the terminal shows text (platform::WriteText).
+// False when the stream refused the text.
+bool Print(std::FILE* stream, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
 
 }  // namespace gorvane::cli

@@ -18,6 +18,9 @@ TEST(DisplayText, NamesThatWouldSteerTheTerminalAreQuoted) {
        "'c1'$'\\302\\233''31m.c'"},  // U+009B, a one-byte CSI
       {"del\x7F'.c", "'del'$'\\177'''\\''.c'"},
       {"cut\xE4\xB8", "'cut'$'\\344\\270'"},  // a character cut off
+      {"smile😀.c", "smile😀.c"},
+      // A Windows name that is no UTF-16 (a lone surrogate) comes as WTF-8, no UTF-8.
+      {"lone\xED\xA0\x80.c", "'lone'$'\\355\\240\\200''.c'"},
   };
   for (const auto& [name, shown] : rows) EXPECT_EQ(QuoteName(name), shown) << shown;
 }

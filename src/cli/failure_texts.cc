@@ -1,10 +1,9 @@
 #include "cli/failure_texts.h"
 
-#include <cerrno>
-
 #include "cli/language.h"
 #include "cli/messages.h"
 #include "errors/string_table.h"
+#include "platform/failure_codes.h"
 
 namespace gorvane::cli {
 namespace {
@@ -40,13 +39,13 @@ constexpr FailureText kFailureTexts[] = {
     {61870, {N_("Tried to read past the end of %1.")}},
 };
 
-// The command runs on POSIX systems, whose codes say more than some causes do.
 bool CloserFileFailure(int /*cause*/, long os_error, std::string* pattern) {
-  switch (os_error) {
-    case ENAMETOOLONG: *pattern = Tr(msg::kPathTooLong); return true;
-    case EISDIR: *pattern = Tr(msg::kIsFolder); return true;
-    default: return false;
+  switch (platform::CloserFailureOf(os_error)) {
+    case platform::CloserFailure::kPathTooLong: *pattern = Tr(msg::kPathTooLong); return true;
+    case platform::CloserFailure::kIsFolder: *pattern = Tr(msg::kIsFolder); return true;
+    case platform::CloserFailure::kNone: return false;
   }
+  return false;
 }
 
 bool TranslatedProductString(unsigned id, std::string* text) {

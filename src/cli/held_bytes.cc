@@ -1,11 +1,7 @@
 #include "cli/held_bytes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 
 #include "cli/messages.h"
 #include "errors/failure.h"
@@ -17,60 +13,33 @@ namespace {
 
 int Fault(const char* operation) { return g_held_fault_for_testing ? g_held_fault_for_testing(operation) : 0; }
 
-// A file with no name, so that nothing is left behind however the process ends.
-int OpenUnnamed() {
-  if (int fault = Fault("open")) Fail(fault);
-  const char* dir = std::getenv("TMPDIR");
-  if (!dir || !*dir) dir = "/tmp";
-  int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno);
-  // File systems without O_TMPFILE: a named file, unlinked at once.
-  std::string name = std::string(dir) + "/gorvane-held-XXXXXX";
-  fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) Fail(errno);
-  ::unlink(name.c_str());
-  return fd;
-}
-
-void WriteAll(int fd, const char* p, std::size_t n) {
-  if (int fault = Fault("write")) Fail(fault);
-  while (n > 0) {
-    const ssize_t k = ::write(fd, p, n);
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) Fail(errno);
-    if (k == 0) Fail(ENOSPC);
-    p += k;
-    n -= static_cast<std::size_t>(k);
-  }
-}
-
 }  // namespace
-
-HeldBytes::~HeldBytes() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 void HeldBytes::Reset(std::uint64_t start) {
   start_ = start;
   size_ = 0;
   memory_.clear();
-  if (fd_ >= 0 && ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0) return;
-  if (fd_ >= 0) ::close(fd_);  // a file that cannot be emptied is dropped
-  fd_ = -1;
+  if (file_ && file_->Empty()) return;
+  file_.reset();  // a file that cannot be emptied is dropped
 }
 
 void HeldBytes::ToFile() {
-  fd_ = OpenUnnamed();
-  WriteAll(fd_, memory_.data(), memory_.size());
+  if (int fault = Fault("open")) Fail(fault);
+  file_ = std::make_unique<platform::UnnamedFile>(Tr(msg::kHeldFileName));
+  Write(memory_.data(), memory_.size());
   std::string().swap(memory_);  // give the memory back
+}
+
+void HeldBytes::Write(const char* data, std::size_t size) {
+  if (int fault = Fault("write")) Fail(fault);
+  file_->Write(data, size);
 }
 
 void HeldBytes::Append(const char* data, std::size_t size) {
   if (size == 0) return;
-  if (fd_ < 0 && memory_.size() + size > limit_) ToFile();
-  if (fd_ >= 0) {
-    WriteAll(fd_, data, size);
+  if (!file_ && memory_.size() + size > limit_) ToFile();
+  if (file_) {
+    Write(data, size);
   } else {
     memory_.append(data, size);
   }
@@ -81,19 +50,17 @@ void HeldBytes::Replay(std::uint64_t from, char* buffer, std::size_t buffer_size
                        const std::function<void(const char*, std::size_t)>& take) {
   if (from < start_ || from > end()) AfxThrowInvalidArgException();  // bytes no longer held
   std::uint64_t at = from - start_;
-  if (fd_ < 0) {
+  if (!file_) {
     take(memory_.data() + at, static_cast<std::size_t>(size_ - at));
     return;
   }
   while (at < size_) {
     if (int fault = Fault("read")) Fail(fault);
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, size_ - at));
-    const ssize_t k = ::pread(fd_, buffer, want, static_cast<off_t>(at));
-    if (k < 0 && errno == EINTR) continue;
-    if (k < 0) Fail(errno);
+    const std::size_t k = file_->ReadAt(at, buffer, want);
     if (k == 0) Fail(EIO);  // the file is shorter than what was written to it
-    take(buffer, static_cast<std::size_t>(k));
-    at += static_cast<std::uint64_t>(k);
+    take(buffer, k);
+    at += k;
   }
 }
 

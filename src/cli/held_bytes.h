@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/unnamed_file.h"
 
 namespace gorvane::cli {
 
@@ -14,12 +17,12 @@ class HeldBytes {
   explicit HeldBytes(std::size_t memory_limit) : limit_(memory_limit) {}
   HeldBytes(const HeldBytes&) = delete;
   HeldBytes& operator=(const HeldBytes&) = delete;
-  ~HeldBytes();
+  ~HeldBytes() = default;
 
   // The stream offsets of the bytes held: [start, end).
   std::uint64_t start() const { return start_; }
   std::uint64_t end() const { return start_ + size_; }
-  bool in_file() const { return fd_ >= 0; }
+  bool in_file() const { return file_ != nullptr; }
 
   // Holds nothing; the next byte appended is the stream's byte at `start`.
   void Reset(std::uint64_t start);
@@ -32,12 +35,13 @@ class HeldBytes {
 
  private:
   void ToFile();
+  void Write(const char* data, std::size_t size);
 
   std::size_t limit_;
   std::uint64_t start_ = 0;
   std::uint64_t size_ = 0;
   std::string memory_;
-  int fd_ = -1;
+  std::unique_ptr<platform::UnnamedFile> file_;
 };
 
 // Tests only: when set, asked before each operation on the held bytes' file

@@ -1,14 +1,8 @@
 #include "cli/run_command.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -17,13 +11,17 @@
 #include "cli/confirm.h"
 #include "cli/console_report.h"
 #include "cli/diff_output.h"
+#include "cli/display_text.h"
 #include "cli/messages.h"
 #include "cli/option_table.h"
-#include "cli/signals.h"
 #include "cli/stream_filter.h"
-#include "cli/terminal.h"
 #include "errors/failure.h"
 #include "errors/failure_text.h"
+#include "platform/descriptor_io.h"
+#include "platform/file.h"
+#include "platform/open_file_limit.h"
+#include "platform/stop_signals.h"
+#include "platform/terminal.h"
 #include "rewrite/source_file.h"
 #include "walk/process_folder.h"
 
@@ -32,19 +30,10 @@ namespace {
 
 constexpr const char kStdin[] = "-";
 
-// A walk holds a few hundred files open at once (prepared, awaiting their batch's
-// sync), plus one folder per level of the tree.
-void RaiseOpenFileLimit() {
-  rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
-}
-
 bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  platform::DirEntry::Kind kind;
+  platform::FileId id;
+  return platform::GetFileInfo(path, &kind, &id) && kind == platform::DirEntry::kFolder;
 }
 
 // Standard input to standard output. False when the run must end here.
@@ -53,11 +42,11 @@ bool FilterStdin(const CommandLine& line, ConsoleReport& report, bool* output_cl
   settings.options = line.options;
   settings.ansi_codepage = line.settings.clean.ansi_codepage;
   settings.stop = line.settings.stop;
-  switch (FilterStream(STDIN_FILENO, STDOUT_FILENO, settings)) {
+  switch (FilterStream(platform::kStdinDescriptor, platform::kStdoutDescriptor, settings)) {
     case FilterEnd::kDone: return true;
-    // SIGPIPE says that standard output's reader has gone, though the filter may learn
+    // A broken pipe says that standard output's reader has gone, though the filter may learn
     // it while it waits for input rather than from a write.
-    case FilterEnd::kStopped: *output_closed = StopSignal() == SIGPIPE; return false;
+    case FilterEnd::kStopped: *output_closed = platform::StopSignal() == platform::kBrokenPipeSignal; return false;
     case FilterEnd::kOutputClosed:
       *output_closed = true;  // as a pipe's writer ends when its reader has gone: quietly
       return false;
@@ -82,7 +71,7 @@ bool RunPath(const CommandLine& line, const std::string& path, ConsoleReport& re
 // The filtered text is complete only once standard output is closed without error
 // (a file system may report a full disk only then).
 bool CloseStdout(ConsoleReport& report) {
-  if (::close(STDOUT_FILENO) == 0 || errno == EINTR) return true;
+  if (platform::CloseDescriptor(platform::kStdoutDescriptor) == 0 || errno == EINTR) return true;
   const int code = errno;
   report.Fatal(CFileException(CauseFromErrno(code), code, Tr(msg::kStdoutName)).Text(), "");
   return false;
@@ -91,7 +80,7 @@ bool CloseStdout(ConsoleReport& report) {
 }  // namespace
 
 int BadUsage(const std::string& why) {
-  std::fprintf(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), why.c_str(), Tr(msg::kSeeHelp));
+  Print(stderr, "%s%s\n%s\n", Tr(msg::kBadUsage), why.c_str(), Tr(msg::kSeeHelp));
   return kExitUsage;
 }
 
@@ -99,15 +88,15 @@ int RunCommand(int argc, char** argv) {
   CommandLine line;
   std::string error;
   switch (ParseCommandLine(argc, argv, &line, &error)) {
-    case ParseOutcome::kHelp: std::fputs(HelpText().c_str(), stdout); return kExitOk;
-    case ParseOutcome::kVersion: std::printf("gorvane %s\n", GORVANE_VERSION); return kExitOk;
+    case ParseOutcome::kHelp: Print(stdout, "%s", HelpText().c_str()); return kExitOk;
+    case ParseOutcome::kVersion: Print(stdout, "gorvane %s\n", GORVANE_VERSION); return kExitOk;
     case ParseOutcome::kBadUsage: return BadUsage(error);
     case ParseOutcome::kRun: break;
   }
-  RaiseOpenFileLimit();
-  InstallSignalHandlers();
-  line.settings.stop = StopFlag();
-  const auto stopped_code = [] { return kExitSignalBase + StopSignal(); };
+  platform::RaiseOpenFileLimit();
+  platform::InstallStopHandlers(Tr(msg::kStoppedAtOnce));
+  line.settings.stop = platform::StopFlag();
+  const auto stopped_code = [] { return kExitSignalBase + platform::StopSignal(); };
   // The source stays as it is, so nobody is asked.
   if (!line.output.empty()) return RunCleanCopy(line);
 
@@ -121,7 +110,7 @@ int RunCommand(int argc, char** argv) {
     }
   }
   // Without a terminal nobody could answer, so nobody is asked; nor when nothing changes.
-  if (!folders.empty() && !line.yes && !line.check && !line.diff && StdinIsTerminal()) {
+  if (!folders.empty() && !line.yes && !line.check && !line.diff && platform::StdinIsTerminal()) {
     switch (ConfirmFolders(folders)) {
       case Answer::kYes: break;
       case Answer::kNo: return kExitOk;
@@ -130,7 +119,7 @@ int RunCommand(int argc, char** argv) {
   }
 
   // Filtered text and the diff own stdout; the report moves aside to stderr.
-  ConsoleReport report(line, filters_stdin || line.diff ? stderr : stdout, StderrIsTerminal() && !line.diff);
+  ConsoleReport report(line, filters_stdin || line.diff ? stderr : stdout, platform::StderrIsTerminal() && !line.diff);
   std::optional<DiffOutput> diff;
   if (line.diff) {
     diff.emplace(line);
@@ -139,7 +128,7 @@ int RunCommand(int argc, char** argv) {
   }
   bool output_closed = false;
   for (const std::string& path : line.paths) {
-    if (StopSignal() != 0) break;
+    if (platform::StopSignal() != 0) break;
     if (diff) diff->BeginPath(path);
     try {
       if (!RunPath(line, path, report, &output_closed)) break;
@@ -155,18 +144,18 @@ int RunCommand(int argc, char** argv) {
     }
   }
   // Whoever read the diff went away: as a pipe's writer, quietly.
-  if (diff && (diff->closed() || StopSignal() == SIGPIPE)) output_closed = true;
+  if (diff && (diff->closed() || platform::StopSignal() == platform::kBrokenPipeSignal)) output_closed = true;
   // A pager that the user quit is a reader done reading, as for `git diff`.
   const bool pager_quit = output_closed && diff && diff->paged();
   diff.reset();
-  if (filters_stdin && !output_closed && StopSignal() == 0 && !report.failed()) CloseStdout(report);
+  if (filters_stdin && !output_closed && platform::StopSignal() == 0 && !report.failed()) CloseStdout(report);
   // A pure filter has nothing to sum up.
   const bool only_stdin =
       std::all_of(line.paths.begin(), line.paths.end(), [](const std::string& p) { return p == kStdin; });
-  const bool stopped = StopSignal() != 0 || output_closed;
+  const bool stopped = platform::StopSignal() != 0 || output_closed;
   // A reader of the diff that went away (a pager that was quit) ends it as quietly.
   report.Finish(!only_stdin, stopped && !(output_closed && (only_stdin || line.diff)));
-  if (output_closed && !pager_quit) return kExitSignalBase + SIGPIPE;
+  if (output_closed && !pager_quit) return kExitSignalBase + platform::kBrokenPipeSignal;
   if (output_closed) return report.failed() ? kExitFailed : kExitOk;
   if (stopped) return stopped_code();
   // --check answers as diff and cmp do: 1 says only that something would change, so

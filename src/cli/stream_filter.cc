@@ -1,8 +1,5 @@
 #include "cli/stream_filter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -14,6 +11,7 @@
 #include "cli/held_bytes.h"
 #include "cli/messages.h"
 #include "errors/failure.h"
+#include "platform/descriptor_io.h"
 
 namespace gorvane::cli {
 namespace {
@@ -30,7 +28,7 @@ bool StopAsked(const std::atomic<bool>* stop) { return stop && stop->load(std::m
 std::size_t ReadSome(int fd, char* p, std::size_t n, const std::atomic<bool>* stop) {
   for (;;) {
     if (int fault = Fault("read")) AfxThrowFileException(CauseFromErrno(fault), fault, Tr(msg::kStdinName));
-    const ssize_t k = ::read(fd, p, n);
+    const long k = platform::ReadDescriptor(fd, p, n);
     if (k >= 0) return static_cast<std::size_t>(k);
     if (errno != EINTR) AfxThrowFileException(CauseFromErrno(errno), errno, Tr(msg::kStdinName));
     if (StopAsked(stop)) throw Stopped{};
@@ -54,7 +52,7 @@ void WriteAll(int fd, const char* p, std::size_t n, const std::atomic<bool>* sto
       if (fault == EPIPE) throw OutputClosed{};
       AfxThrowFileException(CauseFromErrno(fault), fault, Tr(msg::kStdoutName));
     }
-    const ssize_t k = ::write(fd, p, n);
+    const long k = platform::WriteDescriptor(fd, p, n);
     if (k < 0 && errno == EINTR) {
       if (StopAsked(stop)) throw Stopped{};
       continue;
@@ -87,22 +85,10 @@ void CopyRest(int in, int out, char* buffer, std::size_t size, const std::atomic
   }
 }
 
-// A pipe holds 64 KiB by default: a chunk written into it would wake its reader a
-// dozen times and wait for it each time. Room for a whole chunk lets both sides run at
-// once. Where the system refuses (a file, a limit on pipe sizes), nothing changes.
-void WidenPipe(int fd, std::size_t size) {
-#ifdef F_SETPIPE_SZ
-  ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(size));
-#else
-  (void)fd;
-  (void)size;
-#endif
-}
-
 FilterEnd Filter(int in, int out, const FilterSettings& s) {
   const std::size_t chunk = s.chunk_size > 0 ? s.chunk_size : kChunkSize;
-  WidenPipe(in, chunk);
-  WidenPipe(out, chunk);
+  platform::WidenPipe(in, chunk);
+  platform::WidenPipe(out, chunk);
   auto input = std::make_unique_for_overwrite<char[]>(chunk);
   auto window = std::make_unique_for_overwrite<char[]>(chunk);
   FdOut sink(out, window.get(), window.get() + chunk, s.stop);

@@ -12,4 +12,8 @@ std::size_t OpenFileLimit();
 // limit is what a run may still open.
 std::size_t OpenFilesInUse();
 
+// Raises the limit as far as the system lets this process: a walk holds a few hundred
+// files open at once (prepared, awaiting their batch's sync), plus one folder per level.
+void RaiseOpenFileLimit();
+
 }  // namespace gorvane::platform

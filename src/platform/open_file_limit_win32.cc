@@ -9,4 +9,6 @@ std::size_t OpenFileLimit() { return 8192; }
 
 std::size_t OpenFilesInUse() { return 0; }
 
+void RaiseOpenFileLimit() {}
+
 }  // namespace gorvane::platform

@@ -1,5 +1,3 @@
-#include "cli/signals.h"
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -7,16 +5,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cli/messages.h"
+#include "platform/stop_signals.h"
 
-namespace gorvane::cli {
+namespace gorvane::platform {
+
+const int kInterruptSignal = SIGINT;
+const int kBrokenPipeSignal = SIGPIPE;
+
 namespace {
 
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_signal{0};
 std::atomic<bool> g_resized{false};
-// The text a second request ends with, translated before any handler can run, in
-// storage that lives as long as the process (a handler may run while it exits).
+// The text a second request ends with, in storage that lives as long as the process
+// (a handler may run while it exits).
 char g_stopped_at_once[1024];
 std::size_t g_stopped_at_once_size = 0;
 
@@ -34,6 +36,8 @@ void OnStop(int sig) {
 
 void OnResize(int) { g_resized.store(true); }
 
+// Without SA_RESTART for the stops, so that a read waiting on a terminal or a pipe
+// returns and sees the stop.
 void Handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -45,8 +49,8 @@ void Handle(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void InstallSignalHandlers() {
-  const int n = std::snprintf(g_stopped_at_once, sizeof g_stopped_at_once, "\n%s\n", Tr(msg::kStoppedAtOnce));
+void InstallStopHandlers(const char* stopped_at_once) {
+  const int n = std::snprintf(g_stopped_at_once, sizeof g_stopped_at_once, "\n%s\n", stopped_at_once);
   g_stopped_at_once_size = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof g_stopped_at_once - 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) Handle(sig, OnStop, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
@@ -56,4 +60,4 @@ const std::atomic<bool>* StopFlag() { return &g_stop; }
 int StopSignal() { return g_signal.load(); }
 bool TakeResized() { return g_resized.exchange(false); }
 
-}  // namespace gorvane::cli
+}  // namespace gorvane::platform

@@ -1,0 +1,10 @@
+// What a system's own failure code tells more closely than the failure's cause does.
+#pragma once
+
+namespace gorvane::platform {
+
+enum class CloserFailure { kNone, kPathTooLong, kIsFolder };
+
+CloserFailure CloserFailureOf(long os_error);
+
+}  // namespace gorvane::platform

@@ -1,0 +1,15 @@
+#include <cerrno>
+
+#include "platform/failure_codes.h"
+
+namespace gorvane::platform {
+
+CloserFailure CloserFailureOf(long os_error) {
+  switch (os_error) {
+    case ENAMETOOLONG: return CloserFailure::kPathTooLong;
+    case EISDIR: return CloserFailure::kIsFolder;
+    default: return CloserFailure::kNone;
+  }
+}
+
+}  // namespace gorvane::platform
