@@ -47,6 +47,7 @@ struct FileBudget {
   std::size_t files;    // held open for cleaning, wherever they are
   std::size_t batch;    // files in a batch
   std::size_t window;   // files started and not yet handed to the commit
+  std::size_t spare;    // for the caller's thread alone
 
   static FileBudget For(std::size_t room) {
     const std::size_t over = room > 3 ? room - 3 : 0;  // beyond one file and one folder
@@ -56,7 +57,7 @@ struct FileBudget {
     const std::size_t batch = std::clamp<std::size_t>(files / 4, 1, OrderedCommit::kMaxBatchFiles);
     // Under a limit so low that the batches take every file, the window holds one,
     // and the commit lands its batch for it whenever it must (see Run).
-    return {folders, files, batch, files > 2 * batch ? files - 2 * batch : 1};
+    return {folders, files, batch, files > 2 * batch ? files - 2 * batch : 1, spare};
   }
 };
 
@@ -114,6 +115,9 @@ class Pipeline {
   void Take(Slot& slot, OrderedCommit& commit);
   // The whole run on the caller's thread: each step is carried out as it is found.
   void RunHere(OrderedCommit& commit, WalkSummary& summary);
+  // The folders whose mode had to wait for the walk's end (Take), now that the walker
+  // and the workers hold nothing open.
+  void FinishLateFolders(OrderedCommit& commit);
   // The caller's side of an interruption: what is being put in place is finished,
   // nothing else is.
   void EndInterrupted(OrderedCommit& commit, WalkSummary& summary);
@@ -127,13 +131,14 @@ class Pipeline {
   const std::size_t window_limit_;
 
   std::mutex mu_;
-  std::condition_variable room_;      // the walker waits for room in the window
-  std::condition_variable work_;      // workers wait for a job, or for room to hold its files
-  std::condition_variable finished_;  // the caller waits for the front step
-  std::deque<Slot> window_;           // references stay valid while appending at the back
-  std::deque<Slot*> queue_;           // files no worker has taken yet, in walk order
-  std::size_t held_ = 0;              // files taken by workers and still in the window
-  std::size_t committing_ = 0;        // files the commit holds open, as the caller last saw
+  std::condition_variable room_;             // the walker waits for room in the window
+  std::condition_variable work_;             // workers wait for a job, or for room to hold its files
+  std::condition_variable finished_;         // the caller waits for the front step
+  std::deque<Slot> window_;                  // references stay valid while appending at the back
+  std::deque<Slot*> queue_;                  // files no worker has taken yet, in walk order
+  std::vector<WalkStep> folders_done_late_;  // the caller's own (FinishLateFolders)
+  std::size_t held_ = 0;                     // files taken by workers and still in the window
+  std::size_t committing_ = 0;               // files the commit holds open, as the caller last saw
   bool walk_done_ = false;
   // No new file may start: a failure ends the run, or the caller was stopped.
   // Written under mu_, read anywhere.
@@ -258,6 +263,18 @@ void Pipeline::Failed(const WalkStep& step, OrderedCommit& commit) {
   std::rethrow_exception(step.error);
 }
 
+void Pipeline::FinishLateFolders(OrderedCommit& commit) {
+  for (WalkStep& step : folders_done_late_) {
+    try {
+      CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
+    } catch (...) {
+      step.error = std::current_exception();
+      Failed(step, commit);
+    }
+  }
+  folders_done_late_.clear();
+}
+
 void Pipeline::StopLocked() {
   stopping_ = true;
   work_.notify_all();
@@ -284,6 +301,13 @@ void Pipeline::Take(Slot& slot, OrderedCommit& commit) {
       std::rethrow_exception(step.error);
     case WalkStep::kFolderDone:
       // Everything before it in the window is in place, so the folder's copy is whole.
+      if (budget_.spare == 0) {
+        // The limit leaves this thread no file of its own: the walker's folder and a
+        // worker's file take all there is. Nothing is written into the copy again, so
+        // it gets its mode at the walk's end, when they are closed.
+        folders_done_late_.push_back(std::move(step));
+        break;
+      }
       try {
         CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
       } catch (...) {
@@ -345,6 +369,7 @@ void Pipeline::RunHere(OrderedCommit& commit, WalkSummary& summary) {
   }
   if (failure) std::rethrow_exception(failure);
   if (Interrupted()) return EndInterrupted(commit, summary);
+  FinishLateFolders(commit);
   commit.Finish();
   if (observer_) observer_->OnProgress(found_);
 }
@@ -440,6 +465,7 @@ WalkSummary Pipeline::Run() {
     last_step = std::chrono::steady_clock::now();
     Take(slot, commit);
   }
+  FinishLateFolders(commit);
   commit.Finish();
   if (observer_) observer_->OnProgress(found_);
   return summary;
