@@ -978,7 +978,6 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   } else if (keep_comment_) {
     CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
   } else {
-    at_comment_ = {last_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
     comment_body_ = Offset(body);
   }
 }
@@ -1345,14 +1344,9 @@ bool TextCleaner::Finish(OutBuffer& out) {
       break;
     case Lex::kBlock:
       if (!keep_comment_) {
-        // An unclosed comment is no comment to remove: give it back as it stands.
-        last_ = at_comment_.last;
-        last_backslash_ = at_comment_.last_backslash;
-        line_content_ = at_comment_.line_content;
-        any_line_end_ = at_comment_.any_line_end;
-        gap_ = at_comment_.gap;
-        changed_ = at_comment_.changed;
-        pending_spaces_ = at_comment_.pending_spaces;
+        // An unclosed comment is no comment to remove: give it back as it stands. A
+        // removed comment touches the output side only once it closes, so that side
+        // still stands as it did at its "/*".
         CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         keep_comment_ = true;
         star_ = StarEnd::kOther;

@@ -56,11 +56,6 @@ class TextCleaner {
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
   enum class Lead : std::uint8_t { kOff, kOpen, kKeep, kDrop };
-  struct OutState {
-    Last last;
-    bool last_backslash, line_content, any_line_end, gap, changed;
-    std::uint64_t pending_spaces;
-  };
 
   // The input side. The most any decision looks ahead, counted from its first byte:
   // a quote, up to 16 delimiter bytes and the '(' of a raw string.
@@ -197,7 +192,6 @@ class TextCleaner {
 
   std::uint64_t replay_from_ = 0;
   bool keep_comment_ = false;       // the open block comment stays in the output
-  OutState at_comment_{};           // output state where the open block comment began
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
 
   // The open line comment.
