@@ -17,16 +17,18 @@ namespace gorvane {
 enum class TextCleaner::Lex : std::uint8_t {
   kCode,
   kLine,           // inside a // comment
-  kSkip,           // the rest waits until the text is read again from a kept // comment
+  kSkip,           // the rest waits until the text is read again, for the reason in replay_
   kKeptLine,       // a kept // comment, read again
   kBlock,          // inside a /* comment
   kQuoted,         // inside a string or character literal
   kRawBody,        // inside a raw string, behind its '('
-  kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
   kReplayedLines,  // a removed comment read again: only its line ends go out
-  kSkipAll,        // the leading comments are settled: the text is read again from its start
-  kSkipBlock,      // the rest waits until the text is read again from a /* comment its text keeps
 };
+
+// Why the text is read again: from a kept // comment, for a removed comment's line
+// ends, from its start once the leading comments are settled, or from a /* comment
+// that its text keeps.
+enum class TextCleaner::Replay : std::uint8_t { kKeptLine, kLineEnds, kFromStart, kKeptBlock };
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
 
@@ -267,10 +269,7 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
     switch (lex_) {
       case Lex::kCode: q = CodeRun(p, end, out); break;
       case Lex::kLine: q = LineComment(p, end, out); break;
-      case Lex::kSkip:
-      case Lex::kSkipLines:
-      case Lex::kSkipAll:
-      case Lex::kSkipBlock: q = end; break;
+      case Lex::kSkip: q = end; break;
       case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
@@ -431,6 +430,11 @@ const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const B
   return end;
 }
 
+void TextCleaner::SkipRest(Replay why) {
+  lex_ = Lex::kSkip;
+  replay_ = why;
+}
+
 // The text is read again from `offset`: nothing held back counts any more.
 void TextCleaner::Restart(std::uint64_t offset) {
   replay_from_ = total_ = offset;
@@ -463,7 +467,7 @@ void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out
     FeedBytes(data, size, out);
     return;
   }
-  lex_ = Lex::kSkipAll;
+  SkipRest(Replay::kFromStart);
   staged_ = 0;
 }
 
@@ -916,7 +920,7 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   // Its start went by with an earlier buffer: it is written when the text is read
   // again from there, and until then nothing more is.
   kept_to_ = Offset(at);
-  lex_ = Lex::kSkip;
+  SkipRest(Replay::kKeptLine);
   return false;
 }
 
@@ -1049,7 +1053,7 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
 // from its "/*" to `q` as it stands, now, or when the text is read again from there.
 const TextCleaner::Byte* TextCleaner::KeptByText(const Byte* q, const Byte* end, OutBuffer& out) {
   if (comment_body_ - 2 < base_) {
-    lex_ = Lex::kSkipBlock;
+    SkipRest(Replay::kKeptBlock);
     return end;
   }
   DefineBlank();
@@ -1094,7 +1098,7 @@ bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_co
   lines_from_ = from;
   lines_of_line_comment_ = line_comment;
   kept_to_ = Offset(to);
-  lex_ = Lex::kSkipLines;
+  SkipRest(Replay::kLineEnds);
   return false;
 }
 
@@ -1290,36 +1294,15 @@ bool TextCleaner::Finish(OutBuffer& out) {
     Reset(lead_);
     return false;
   }
-  if (lex_ == Lex::kSkipAll) {
-    Reset(lead_);
-    return false;
-  }
+  // Settled in an earlier buffer, the leading comments leave nothing to read to the end.
+  if (lex_ == Lex::kSkip && replay_ == Replay::kFromStart) return Replaying(out);
   // The text ends: what waited for bytes to look at is read with none behind it.
   at_end_ = true;
   Run(stage_, stage_, stage_ + staged_, total_ - staged_, out);
   at_end_ = false;
   staged_ = 0;
   switch (lex_) {
-    case Lex::kSkip:
-      // A kept line comment began in an earlier buffer: read again from its "//".
-      lex_ = Lex::kKeptLine;
-      Restart(line_from_);
-      return false;
-    case Lex::kSkipLines:
-      lex_ = Lex::kReplayedLines;
-      Restart(lines_from_);
-      return false;
-    case Lex::kSkipBlock:
-      // A block comment that its text keeps began in an earlier buffer: read again
-      // from behind its "/*", which goes out now.
-      DefineBlank();
-      define_around_comment_ = define_;
-      KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
-      lex_ = Lex::kBlock;
-      keep_comment_ = verbatim_ = true;
-      star_ = StarEnd::kOther;
-      Restart(comment_body_);
-      return false;
+    case Lex::kSkip: return Replaying(out);
     case Lex::kLine:
       // A line comment runs to the end of the text: a "//!" one, one behind a backslash
       // and one its text keeps stay; a removed one continued by splices leaves their
@@ -1365,16 +1348,48 @@ bool TextCleaner::Finish(OutBuffer& out) {
   return true;
 }
 
+// The text ended with the rest skipped: it is read again from where that began.
+bool TextCleaner::Replaying(OutBuffer& out) {
+  switch (replay_) {
+    case Replay::kKeptLine:
+      // A kept line comment began in an earlier buffer: read again from its "//".
+      lex_ = Lex::kKeptLine;
+      Restart(line_from_);
+      break;
+    case Replay::kLineEnds:
+      lex_ = Lex::kReplayedLines;
+      Restart(lines_from_);
+      break;
+    case Replay::kKeptBlock:
+      // A block comment that its text keeps began in an earlier buffer: read again
+      // from behind its "/*", which goes out now.
+      DefineBlank();
+      define_around_comment_ = define_;
+      KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
+      lex_ = Lex::kBlock;
+      keep_comment_ = verbatim_ = true;
+      star_ = StarEnd::kOther;
+      Restart(comment_body_);
+      break;
+    case Replay::kFromStart: Reset(lead_); break;
+  }
+  return false;
+}
+
 std::uint64_t TextCleaner::open_comment_from() const {
   if (lead_ == Lead::kOpen) return 0;
   switch (lex_) {
-    case Lex::kSkipAll: return 0;
     case Lex::kBlock: return keep_comment_ ? kNoReplay : comment_body_;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
-    case Lex::kLine:
-    case Lex::kSkip: return line_from_;
-    case Lex::kSkipLines: return lines_from_;
-    case Lex::kSkipBlock: return comment_body_;
+    case Lex::kLine: return line_from_;
+    case Lex::kSkip:
+      switch (replay_) {
+        case Replay::kKeptLine: return line_from_;
+        case Replay::kLineEnds: return lines_from_;
+        case Replay::kFromStart: return 0;
+        case Replay::kKeptBlock: return comment_body_;
+      }
+      return 0;
     case Lex::kCode:
       // Code waits on a '/' only while it is the last byte fed: it may open one.
       return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;

@@ -43,6 +43,8 @@ class TextCleaner {
   // What the bytes read so far leave open; each is a construct that may run on
   // through any number of buffers.
   enum class Lex : std::uint8_t;
+  // Why the rest of the text is skipped until it is read again.
+  enum class Replay : std::uint8_t;
   // What the code before a quote was, to tell literal prefixes and digit separators.
   enum class Word : std::uint8_t;
   // The kind of the last thing written, for the whitespace rules.
@@ -89,6 +91,9 @@ class TextCleaner {
   // line end may yet come.
   const Byte* BeforeOpenSplice(const Byte* from, const Byte* end) const;
   void Restart(std::uint64_t offset);
+  // Nothing more is read until the text is read again, for `why`.
+  void SkipRest(Replay why);
+  bool Replaying(OutBuffer& out);
 
   // One helper per construct; each reads from p to the construct's end or to the
   // end of the bytes, and returns where it stopped.
@@ -191,6 +196,7 @@ class TextCleaner {
   Byte stage_[2 * kLookAhead];
 
   std::uint64_t replay_from_ = 0;
+  Replay replay_{};                 // while lex_ is kSkip
   bool keep_comment_ = false;       // the open block comment stays in the output
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
 
