@@ -20,7 +20,7 @@ enum class TextCleaner::Lex : std::uint8_t {
   kSkip,           // the rest waits until the text is read again, for the reason in replay_
   kKeptLine,       // a kept // comment, read again
   kBlock,          // inside a /* comment
-  kQuoted,         // inside a string or character literal
+  kLiteral,        // inside a string or character literal
   kRawBody,        // inside a raw string, behind its '('
   kReplayedLines,  // a removed comment read again: only its line ends go out
 };
@@ -135,8 +135,8 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       define_(Define::kNone),
       lazy_define_(Define::kLineStart) {
   if (license_) {
-    lead_ = Lead::kOpen;
-    lead_region_ = true;
+    leading_.state = Leading::kOpen;
+    leading_.region = true;
   }
   if (auto kept = KeptComments::For(options)) keeper_ = std::make_shared<CommentKeeper>(std::move(kept));
   PickScanners();
@@ -180,10 +180,10 @@ void TextCleaner::PickScanners() {
   (void)built;
   // Block comments, kept lines and the leading comments that may be a licence stop at
   // every line end and blank: whether a line holds code so far must be known there.
-  StopScanner* s = sets[block_ || lines_ || lead_region_][spaces_pending_][extra_][dbcs_ != nullptr];
+  StopScanner* s = sets[block_ || lines_ || leading_.region][spaces_pending_][extra_][dbcs_ != nullptr];
   // Where line ends are no stops, code runs over them, and the directive state is
   // brought up to date from the input only where a "//" needs it.
-  lazy_directives_ = !(block_ || lines_ || lead_region_ || spaces_pending_);
+  lazy_directives_ = !(block_ || lines_ || leading_.region || spaces_pending_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -213,7 +213,7 @@ void TextCleaner::PickScanners() {
 // on in the buffer itself.
 
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
-  if (lead_ == Lead::kOpen) {
+  if (LeadingOpen()) {
     FeedLeading(data, size, out);
     return;
   }
@@ -250,7 +250,7 @@ void TextCleaner::FeedBytes(const char* data, std::size_t size, OutBuffer& out) 
 
 const TextCleaner::Byte* TextCleaner::Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
                                           OutBuffer& out) {
-  return lead_ == Lead::kOpen ? RunAs<true>(begin, p, end, base, out) : RunAs<false>(begin, p, end, base, out);
+  return LeadingOpen() ? RunAs<true>(begin, p, end, base, out) : RunAs<false>(begin, p, end, base, out);
 }
 
 template <bool kLeading>
@@ -273,13 +273,13 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
       case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
-      case Lex::kQuoted: q = Quoted(p, end, out); break;
+      case Lex::kLiteral: q = Literal(p, end, out); break;
       case Lex::kRawBody: q = RawBody(p, end, out); break;
       default: __builtin_unreachable();
     }
     if constexpr (kLeading) {
       if (comment) MatchLicence(p, q);
-      if (lead_ != Lead::kOpen) {
+      if (!LeadingOpen()) {
         p = end;  // settled: what follows is read again
         break;
       }
@@ -459,11 +459,10 @@ void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out
   // In small pieces: once settled, the lexer would read on to the next comment that
   // stays open, for nothing.
   constexpr std::size_t kPiece = 4096;
-  for (std::size_t i = 0; i < size && lead_ == Lead::kOpen; i += kPiece)
-    FeedBytes(data + i, std::min(kPiece, size - i), sink);
-  if (lead_ == Lead::kOpen) return;
+  for (std::size_t i = 0; i < size && LeadingOpen(); i += kPiece) FeedBytes(data + i, std::min(kPiece, size - i), sink);
+  if (LeadingOpen()) return;
   if (first) {
-    Reset(lead_);
+    Reset(leading_.state);
     FeedBytes(data, size, out);
     return;
   }
@@ -471,47 +470,47 @@ void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out
   staged_ = 0;
 }
 
-void TextCleaner::Reset(Lead lead) {
+void TextCleaner::Reset(Leading settled) {
   TextCleaner fresh(options_, dbcs_);
-  fresh.lead_ = lead;
-  fresh.lead_region_ = lead == Lead::kKeep;
+  fresh.leading_.state = settled;
+  fresh.leading_.region = settled == Leading::kKeep;
   fresh.PickScanners();
   *this = fresh;
 }
 
 // The first token of a logical line ends the leading comments unless it begins a
 // directive ('#', "%:", or a splice before one).
-void TextCleaner::LeadToken(Byte first) {
-  if (lead_line_) return;
-  lead_line_ = true;
-  if (first != '#' && first != '%' && first != '\\') EndLeadRegion();
+void TextCleaner::LeadingToken(Byte first) {
+  if (leading_.line_has_token) return;
+  leading_.line_has_token = true;
+  if (first != '#' && first != '%' && first != '\\') EndLeadingComments();
 }
 
-void TextCleaner::EndLeadRegion() {
-  lead_region_ = false;
-  if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;
+void TextCleaner::EndLeadingComments() {
+  leading_.region = false;
+  if (LeadingOpen()) leading_.state = leading_.found ? Leading::kKeep : Leading::kDrop;
 }
 
 void TextCleaner::MatchLicence(const Byte* p, const Byte* end) {
   static const DbcsTable* const gbk = DbcsTableFor(936);
-  if (!lic_read_) return;
-  for (; p < end && !lead_found_; ++p) {
+  if (!leading_.reading) return;
+  for (; p < end && !leading_.found; ++p) {
     Byte c = *p;
-    const bool start = !(lic_after_lead_ && dbcs_->trail[c]);
-    lic_after_lead_ = dbcs_ != nullptr && start && dbcs_->lead[c];
+    const bool start = !(leading_.after_lead_byte && dbcs_->trail[c]);
+    leading_.after_lead_byte = dbcs_ != nullptr && start && dbcs_->lead[c];
     if (c >= 'A' && c <= 'Z') c = static_cast<Byte>(c - 'A' + 'a');
-    std::memmove(lic_, lic_ + 1, sizeof(lic_) - 1);
-    lic_[sizeof(lic_) - 1] = c;
-    lic_starts_ = static_cast<std::uint16_t>(((lic_starts_ << 1) | (start ? 1 : 0)) & 0x1FF);
+    std::memmove(leading_.tail, leading_.tail + 1, sizeof(leading_.tail) - 1);
+    leading_.tail[sizeof(leading_.tail) - 1] = c;
+    leading_.tail_starts = static_cast<std::uint16_t>(((leading_.tail_starts << 1) | (start ? 1 : 0)) & 0x1FF);
     auto match = [&](std::span<const LicenceWord> words) {
       for (const LicenceWord& w : words) {
-        if (std::memcmp(lic_ + sizeof(lic_) - w.size, w.bytes, w.size) == 0 &&
-            (lic_starts_ & ((1u << w.size) - 1)) == w.starts)
+        if (std::memcmp(leading_.tail + sizeof(leading_.tail) - w.size, w.bytes, w.size) == 0 &&
+            (leading_.tail_starts & ((1u << w.size) - 1)) == w.starts)
           return true;
       }
       return false;
     };
-    lead_found_ = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
+    leading_.found = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
   }
 }
 
@@ -590,13 +589,13 @@ bool TextCleaner::RawPrefix() const {
 // ---------------------------------------------------------------------------
 // Code.
 
-void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
+void TextCleaner::OpenLiteral(Byte quote, OutBuffer& out) {
   BeginToken(Last::kCode, quote, out);
   if (define_ != Define::kNone) DefineStep(&quote, 1);  // a literal is a token of the directive
   out.Put(static_cast<char>(quote));
   prev_byte_ = last_byte_;
   last_byte_ = quote;
-  lex_ = Lex::kQuoted;
+  lex_ = Lex::kLiteral;
   quote_ = quote;
   word_ = Word::kNone;
 }
@@ -634,7 +633,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
       case '\'':
         UpdateWord(run_start_, q);
         run_start_ = nullptr;
-        p = Quote(q, end, out);
+        p = QuoteInCode(q, end, out);
         if (p == q || lex_ != Lex::kCode) return p;
         if (run_start_ == nullptr) run_start_ = p;
         continue;
@@ -697,13 +696,13 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   const int next = q + 1 < end ? q[1] : -1;
   // "//!" and "/*!" mark comments that must stay.
   // A comment inside a directive line is no leading comment.
-  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (lead_region_ && !lead_line_));
-  if (lead_ == Lead::kOpen && (next == '/' || next == '*')) {
+  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (leading_.region && !leading_.line_has_token));
+  if (LeadingOpen() && (next == '/' || next == '*')) {
     // Leading comments are only read for now: each one whole, by Run.
-    std::memset(lic_, 0, sizeof(lic_));
-    lic_starts_ = 0;
-    lic_after_lead_ = false;
-    lic_read_ = !lead_line_;
+    std::memset(leading_.tail, 0, sizeof(leading_.tail));
+    leading_.tail_starts = 0;
+    leading_.after_lead_byte = false;
+    leading_.reading = !leading_.line_has_token;
     verbatim_ = false;
     by_text_ = false;
     if (next == '/') {
@@ -717,8 +716,8 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   if (by_text_) keeper_->Begin();
   if (next == '/') {
     StartLineComment(Offset(q));
-    line_keep_ |= bang;
-    line_verbatim_ = bang;
+    line_.keep |= bang;
+    line_.verbatim = bang;
     return LineComment(q + 2, end, out);
   }
   if (next == '*') {
@@ -790,7 +789,7 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
-const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutBuffer& out) {
+const TextCleaner::Byte* TextCleaner::QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out) {
   if (lazy_directives_) DirectiveAt(q);
   if (InHeaderName()) {  // a byte of the name
     CodeBytes(q, 1, out);
@@ -803,8 +802,8 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
       run_start_ = q + 1;  // the number goes on
       return q + 1;
     }
-    OpenQuote('\'', out);
-    return Quoted(q + 1, end, out);
+    OpenLiteral('\'', out);
+    return Literal(q + 1, end, out);
   }
   if (*q == '"' && RawPrefix()) {
     // The delimiter: up to 16 bytes other than blanks, controls, parentheses,
@@ -815,7 +814,7 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
       ++d;
     if (d == end && !at_end_) return q;
     if (d < end && *d == '(') {
-      OpenQuote('"', out);
+      OpenLiteral('"', out);
       delim_len_ = static_cast<std::uint8_t>(d - (q + 1));
       std::memcpy(delim_, q + 1, delim_len_);
       out.Write(reinterpret_cast<const char*>(q + 1), static_cast<std::size_t>(d + 1 - (q + 1)));
@@ -824,8 +823,8 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
     }
     // Not a raw string after all: an ordinary string that begins at the quote.
   }
-  OpenQuote(*q, out);
-  return Quoted(q + 1, end, out);
+  OpenLiteral(*q, out);
+  return Literal(q + 1, end, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -833,12 +832,12 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
 
 void TextCleaner::StartLineComment(std::uint64_t slash_at) {
   lex_ = Lex::kLine;
-  line_from_ = slash_at;
-  line_pending_spaces_ = pending_spaces_;
-  line_changed_ = changed_;
-  line_keep_ = solid_backslash_;
-  line_tail_ = CommentTail::kOther;
-  line_spliced_ = false;
+  line_.from = slash_at;
+  line_.pending_spaces = pending_spaces_;
+  line_.changed = changed_;
+  line_.keep = solid_backslash_;
+  line_.tail = CommentTail::kOther;
+  line_.spliced = false;
   RemovedLineComment();
 }
 
@@ -852,12 +851,12 @@ bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
 }
 
 // How the bytes [from, at) of a comment line end, `from` being a character
-// boundary; the bytes before `from` ended as line_tail_ says.
+// boundary; the bytes before `from` ended as line_.tail says.
 TextCleaner::CommentTail TextCleaner::LineTail(const Byte* from, const Byte* at) const {
   const Byte* k = at;
   while (k > from && IsBlank(k[-1])) --k;
   const bool blanks = k < at;
-  if (k == from) return line_tail_ != CommentTail::kOther && blanks ? CommentTail::kBackslashBlanks : line_tail_;
+  if (k == from) return line_.tail != CommentTail::kOther && blanks ? CommentTail::kBackslashBlanks : line_.tail;
   if (k[-1] != '\\' || !RealBackslash(from, k - 1)) return CommentTail::kOther;
   return blanks ? CommentTail::kBackslashBlanks : CommentTail::kBackslash;
 }
@@ -876,20 +875,20 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
         while (c < end && !(dbcs_->lead[*c] && c + 1 == end)) c += dbcs_->lead[*c] && dbcs_->trail[c[1]] ? 2 : 1;
         q = c;
       }
-      line_tail_ = LineTail(from, q);
+      line_.tail = LineTail(from, q);
       if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
       return q;
     }
     const CommentTail tail = LineTail(from, q);
     const int n = LineEndLength(q, end);
     if (n < 0) {
-      line_tail_ = tail;
+      line_.tail = tail;
       if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
       return q;
     }
     if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
-      line_tail_ = CommentTail::kOther;
-      line_spliced_ = true;
+      line_.tail = CommentTail::kOther;
+      line_.spliced = true;
       p = from = q + n;
       continue;
     }
@@ -903,23 +902,23 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
 bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out) {
   // A backslash and blanks before the line end splice the lines to GCC and Clang,
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
-  line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
-  if (lead_ == Lead::kOpen) return true;  // nothing is written yet
-  if (by_text_ && !line_keep_) line_keep_ = keeper_->LineKept();
-  if (!line_keep_ && !line_soft_splice_) {
-    if (!lines_ || !line_spliced_) return true;
-    return LeaveLineEnds(line_from_ + 2, at, true, out);
+  line_.soft_splice = tail == CommentTail::kBackslashBlanks;
+  if (LeadingOpen()) return true;  // nothing is written yet
+  if (by_text_ && !line_.keep) line_.keep = keeper_->LineKept();
+  if (!line_.keep && !line_.soft_splice) {
+    if (!lines_ || !line_.spliced) return true;
+    return LeaveLineEnds(line_.from + 2, at, true, out);
   }
-  pending_spaces_ = line_pending_spaces_;
-  changed_ = line_changed_;
-  if (line_from_ >= base_) {
-    const Byte* from = feed_begin_ + (line_from_ - base_);
+  pending_spaces_ = line_.pending_spaces;
+  changed_ = line_.changed;
+  if (line_.from >= base_) {
+    const Byte* from = feed_begin_ + (line_.from - base_);
     KeptBytes(from, static_cast<std::size_t>(at - from), out);
     return true;
   }
   // Its start went by with an earlier buffer: it is written when the text is read
   // again from there, and until then nothing more is.
-  kept_to_ = Offset(at);
+  replay_to_ = Offset(at);
   SkipRest(Replay::kKeptLine);
   return false;
 }
@@ -931,10 +930,10 @@ void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
   define_ = Define::kNone;
 }
 
-// A kept line comment whose start went by, read again: its bytes up to kept_to_ as
+// A kept line comment whose start went by, read again: its bytes up to replay_to_ as
 // they stand, then its line end.
 const TextCleaner::Byte* TextCleaner::KeptLine(const Byte* p, const Byte* end, OutBuffer& out) {
-  const std::uint64_t left = kept_to_ - Offset(p);
+  const std::uint64_t left = replay_to_ - Offset(p);
   if (left >= static_cast<std::uint64_t>(end - p)) {
     KeptBytes(p, static_cast<std::size_t>(end - p), out);
     return end;
@@ -950,11 +949,11 @@ const TextCleaner::Byte* TextCleaner::KeptLine(const Byte* p, const Byte* end, O
 void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
   lex_ = Lex::kCode;
   word_ = Word::kNone;
-  LineEnd(line_end, static_cast<std::size_t>(n), line_soft_splice_, out);
+  LineEnd(line_end, static_cast<std::size_t>(n), line_.soft_splice, out);
   // Behind a backslash and blanks the next line goes on the comment to GCC and
   // Clang, and starts afresh to MSVC: a directive there is read as MSVC reads it.
-  if (line_soft_splice_ && !lazy_directives_) define_ = Define::kLineStart;
-  if (lazy_directives_ && !line_soft_splice_) {
+  if (line_.soft_splice && !lazy_directives_) define_ = Define::kLineStart;
+  if (lazy_directives_ && !line_.soft_splice) {
     // The comment saw where its line ends, also behind the trail byte of a double-byte
     // character, which the raw reading would take for a backslash.
     lazy_at_ = Offset(line_end + n);
@@ -962,7 +961,7 @@ void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
     lazy_define_ = Define::kLineStart;
     lazy_tail_[0] = lazy_tail_[1] = '\n';
   }
-  line_soft_splice_ = false;
+  line_.soft_splice = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -972,8 +971,8 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
-  keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
-  comment_lines_ = false;
+  keep_comment_ = !LeadingOpen() && (!block_ || solid_backslash_ || verbatim_);
+  line_ends_.in_block = false;
   if (keep_comment_) DefineBlank();
   // First on its line, the comment is a blank before what may yet be a directive.
   define_around_comment_ = line_content_ || lazy_directives_ ? define_ : Define::kLineStart;
@@ -1033,9 +1032,9 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   bool closed;
   const Byte* q = CommentEnd(p, end, closed);
   if (by_text_) keeper_->Block(p, static_cast<std::size_t>(q - p));
-  if (lines_ && !comment_lines_) comment_lines_ = line_end_scan_->Find<kLineStops>(p, q) != q;
+  if (lines_ && !line_ends_.in_block) line_ends_.in_block = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
-  if (lines_ && comment_lines_ && line_content_ && q == end && !at_end_ && lead_ != Lead::kOpen) {
+  if (lines_ && line_ends_.in_block && line_content_ && q == end && !at_end_ && !LeadingOpen()) {
     // Whether anything follows decides how its line ends go out: the closing '/'
     // waits for the next bytes, or for the end.
     star_ = StarEnd::kStar;
@@ -1043,9 +1042,9 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   }
   lex_ = Lex::kCode;
   word_ = Word::kNone;
-  if (by_text_ && lead_ != Lead::kOpen && keeper_->BlockKept()) return KeptByText(q, end, out);
+  if (by_text_ && !LeadingOpen() && keeper_->BlockKept()) return KeptByText(q, end, out);
   RemovedBlockComment();
-  if (comment_lines_ && lead_ != Lead::kOpen && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(comment_body_, q, false, out)) return end;
   return q;
 }
 
@@ -1088,16 +1087,16 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
 bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
   // Nothing follows a comment that ends the text: a splice there would end the text
   // in a backslash and a line end, which compilers warn of.
-  lines_spliced_ = line_content_ && !(at_end_ && to == feed_end_);
+  line_ends_.as_splices = line_content_ && !(at_end_ && to == feed_end_);
   if (from >= base_) {
     CommentLineEnds(feed_begin_ + (from - base_), to, out);
     return true;
   }
   // The comment began in an earlier buffer: its line ends are written when the text
   // is read again from there, and until then nothing more is.
-  lines_from_ = from;
-  lines_of_line_comment_ = line_comment;
-  kept_to_ = Offset(to);
+  line_ends_.from = from;
+  line_ends_.of_line_comment = line_comment;
+  replay_to_ = Offset(to);
   SkipRest(Replay::kLineEnds);
   return false;
 }
@@ -1111,7 +1110,7 @@ void TextCleaner::CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out
 }
 
 void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
-  if (!lines_spliced_) {
+  if (!line_ends_.as_splices) {
     LineEnd(p, static_cast<std::size_t>(n), false, out);
     return;
   }
@@ -1128,10 +1127,10 @@ void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
   LineEnd(p, static_cast<std::size_t>(n), true, out);
 }
 
-// A removed comment read again from lines_from_: its line ends up to kept_to_, then
+// A removed comment read again from line_ends_.from: its line ends up to replay_to_, then
 // for a line comment its own line end.
 const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
-  const std::uint64_t left = kept_to_ - Offset(p);
+  const std::uint64_t left = replay_to_ - Offset(p);
   const Byte* const stop = left < static_cast<std::uint64_t>(end - p) ? p + left : end;
   while ((p = line_end_scan_->Find<kLineStops>(p, stop)) != stop) {
     const int n = LineEndLength(p, end);
@@ -1140,7 +1139,7 @@ const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte
     p += n;
   }
   if (p == end) return p;
-  if (!lines_of_line_comment_) {
+  if (!line_ends_.of_line_comment) {
     lex_ = Lex::kCode;
     word_ = Word::kNone;
     return CodeRun(p, end, out);
@@ -1214,7 +1213,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
 // From behind the opening quote (or where the last buffer left it) to the closing
 // quote or the line end, which ends an unterminated literal too. An escape takes the
 // byte behind it, with a CR its LF, with a lead its trail; so does a lead outside one.
-const TextCleaner::Byte* TextCleaner::Quoted(const Byte* p, const Byte* end, OutBuffer& out) {
+const TextCleaner::Byte* TextCleaner::Literal(const Byte* p, const Byte* end, OutBuffer& out) {
   const StopScanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
   for (;;) {
     const Byte* q = scan->Find<kQuotedStops>(p, end);
@@ -1285,13 +1284,13 @@ const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, Ou
 // ---------------------------------------------------------------------------
 
 bool TextCleaner::Finish(OutBuffer& out) {
-  if (lead_ == Lead::kOpen) {
+  if (LeadingOpen()) {
     DiscardOut sink;
     at_end_ = true;
     Run(stage_, stage_, stage_ + staged_, total_ - staged_, sink);
     at_end_ = false;
-    EndLeadRegion();  // ended among them
-    Reset(lead_);
+    EndLeadingComments();  // ended among them
+    Reset(leading_.state);
     return false;
   }
   // Settled in an earlier buffer, the leading comments leave nothing to read to the end.
@@ -1307,21 +1306,21 @@ bool TextCleaner::Finish(OutBuffer& out) {
       // A line comment runs to the end of the text: a "//!" one, one behind a backslash
       // and one its text keeps stay; a removed one continued by splices leaves their
       // line ends.
-      if (line_verbatim_ || line_keep_ || (by_text_ && keeper_->LineKept())) {
-        pending_spaces_ = line_pending_spaces_;
-        changed_ = line_changed_;
-        kept_to_ = total_;
+      if (line_.verbatim || line_.keep || (by_text_ && keeper_->LineKept())) {
+        pending_spaces_ = line_.pending_spaces;
+        changed_ = line_.changed;
+        replay_to_ = total_;
         lex_ = Lex::kKeptLine;
-        Restart(line_from_);
+        Restart(line_.from);
         return false;
       }
-      if (lines_ && line_spliced_) {
-        lines_spliced_ = false;  // the comment ends the text: nothing follows its line ends
-        lines_from_ = line_from_ + 2;
-        lines_of_line_comment_ = true;
-        kept_to_ = total_;
+      if (lines_ && line_.spliced) {
+        line_ends_.as_splices = false;  // the comment ends the text: nothing follows its line ends
+        line_ends_.from = line_.from + 2;
+        line_ends_.of_line_comment = true;
+        replay_to_ = total_;
         lex_ = Lex::kReplayedLines;
-        Restart(lines_from_);
+        Restart(line_ends_.from);
         return false;
       }
       break;
@@ -1354,11 +1353,11 @@ bool TextCleaner::Replaying(OutBuffer& out) {
     case Replay::kKeptLine:
       // A kept line comment began in an earlier buffer: read again from its "//".
       lex_ = Lex::kKeptLine;
-      Restart(line_from_);
+      Restart(line_.from);
       break;
     case Replay::kLineEnds:
       lex_ = Lex::kReplayedLines;
-      Restart(lines_from_);
+      Restart(line_ends_.from);
       break;
     case Replay::kKeptBlock:
       // A block comment that its text keeps began in an earlier buffer: read again
@@ -1371,21 +1370,21 @@ bool TextCleaner::Replaying(OutBuffer& out) {
       star_ = StarEnd::kOther;
       Restart(comment_body_);
       break;
-    case Replay::kFromStart: Reset(lead_); break;
+    case Replay::kFromStart: Reset(leading_.state); break;
   }
   return false;
 }
 
 std::uint64_t TextCleaner::open_comment_from() const {
-  if (lead_ == Lead::kOpen) return 0;
+  if (LeadingOpen()) return 0;
   switch (lex_) {
     case Lex::kBlock: return keep_comment_ ? kNoReplay : comment_body_;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
-    case Lex::kLine: return line_from_;
+    case Lex::kLine: return line_.from;
     case Lex::kSkip:
       switch (replay_) {
-        case Replay::kKeptLine: return line_from_;
-        case Replay::kLineEnds: return lines_from_;
+        case Replay::kKeptLine: return line_.from;
+        case Replay::kLineEnds: return line_ends_.from;
         case Replay::kFromStart: return 0;
         case Replay::kKeptBlock: return comment_body_;
       }

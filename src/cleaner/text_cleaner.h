@@ -57,7 +57,7 @@ class TextCleaner {
   enum class Define : std::uint8_t;
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
-  enum class Lead : std::uint8_t { kOff, kOpen, kKeep, kDrop };
+  enum class Leading : std::uint8_t { kOff, kOpen, kKeep, kDrop };
 
   // The input side. The most any decision looks ahead, counted from its first byte:
   // a quote, up to 16 delimiter bytes and the '(' of a raw string.
@@ -72,10 +72,12 @@ class TextCleaner {
   // text is cleaned from its start again, at once when this is its first buffer.
   void FeedLeading(const char* data, std::size_t size, OutBuffer& out);
   // Back to the start of the text, with the leading comments settled.
-  void Reset(Lead lead);
+  void Reset(Leading settled);
+  // Whether the leading comments are still being read, with nothing written.
+  bool LeadingOpen() const { return leading_.state == Leading::kOpen; }
   void PickScanners();
-  void LeadToken(Byte first);
-  void EndLeadRegion();
+  void LeadingToken(Byte first);
+  void EndLeadingComments();
   void MatchLicence(const Byte* p, const Byte* end);
   // Whether fewer than `n` bytes from p are there and more may come: the construct
   // then stops before p and takes it up again with the next buffer.
@@ -104,7 +106,7 @@ class TextCleaner {
   const Byte* Slash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* Backslash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LeadInCode(const Byte* q, const Byte* end, OutBuffer& out);
-  const Byte* Quote(const Byte* q, const Byte* end, OutBuffer& out);
+  const Byte* QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LineComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
   void OpenBlockComment(const Byte* body, OutBuffer& out);
@@ -125,12 +127,12 @@ class TextCleaner {
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
   bool ClosesAfterStar(const Byte* from, const Byte* at) const;
-  const Byte* Quoted(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* Literal(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RawBody(const Byte* p, const Byte* end, OutBuffer& out);
   void RawBytes(const Byte* p, const Byte* end, OutBuffer& out);
 
   void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
-  void OpenQuote(Byte quote, OutBuffer& out);
+  void OpenLiteral(Byte quote, OutBuffer& out);
   void StartLineComment(std::uint64_t slash_at);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
@@ -195,44 +197,60 @@ class TextCleaner {
   std::size_t staged_ = 0;
   Byte stage_[2 * kLookAhead];
 
+  // Replays: the text is read again from replay_from_, and what was read already
+  // ends at replay_to_.
   std::uint64_t replay_from_ = 0;
-  Replay replay_{};                 // while lex_ is kSkip
-  bool keep_comment_ = false;       // the open block comment stays in the output
+  std::uint64_t replay_to_ = 0;
+  Replay replay_{};  // while lex_ is kSkip
+
+  // The open block comment.
+  bool keep_comment_ = false;       // it stays in the output
+  bool verbatim_ = false;           // it stays byte for byte
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
 
   // The open line comment.
-  std::uint64_t line_from_ = 0;            // input offset of its "//"
-  std::uint64_t line_pending_spaces_ = 0;  // output state at its "//"
-  bool line_changed_ = false;
-  // It stays as it stands: it follows a backslash, so that removing it would leave
-  // a backslash before the line end.
-  bool line_keep_ = false;
-  CommentTail line_tail_{};        // how the bytes of its current line so far end
-  bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
-  std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
-  bool verbatim_ = false;          // the open block comment stays byte for byte
+  struct OpenLineComment {
+    std::uint64_t from = 0;            // input offset of its "//"
+    std::uint64_t pending_spaces = 0;  // output state at its "//"
+    bool changed = false;
+    // It stays as it stands: it follows a backslash, so that removing it would leave
+    // a backslash before the line end.
+    bool keep = false;
+    bool verbatim = false;     // it is a "//!" one
+    bool spliced = false;      // it runs on through a splice
+    CommentTail tail{};        // how the bytes of its current line so far end
+    bool soft_splice = false;  // its line end follows a backslash and blanks
+  };
+  OpenLineComment line_;
+
   // Kept comments by their text (markers, patterns): whether the open comment is
   // one that its text decides, and what reads it.
   bool by_text_ = false;
   std::shared_ptr<CommentKeeper> keeper_;
-  // Kept lines: the removed comment whose line ends are left behind.
-  bool comment_lines_ = false;  // the open removed block comment holds a line end
-  bool line_spliced_ = false;   // the open line comment runs on through a splice
-  bool line_verbatim_ = false;  // the open line comment is a "//!" one
-  bool lines_spliced_ = false;  // its line ends go out as splices, the logical line goes on
-  bool lines_of_line_comment_ = false;
-  std::uint64_t lines_from_ = 0;  // input offset where its line ends are looked for
 
-  Lead lead_ = Lead::kOff;
-  bool lead_region_ = false;  // no line of code yet
-  bool lead_line_ = false;    // the logical line has a token other than a kept comment
-  bool lead_found_ = false;   // a leading comment names a licence
-  // The last bytes of the comment being read (lower case), and which of them begin a
-  // character (bit 0: the last byte).
-  Byte lic_[9] = {};
-  std::uint16_t lic_starts_ = 0;
-  bool lic_after_lead_ = false;  // the last byte is a lead byte that began a character
-  bool lic_read_ = false;        // the comment being read is a leading one
+  // Kept lines: the removed comment whose line ends are left behind.
+  struct LeftLineEnds {
+    bool in_block = false;    // the open removed block comment holds a line end
+    bool as_splices = false;  // they go out as splices: the logical line goes on
+    bool of_line_comment = false;
+    std::uint64_t from = 0;  // input offset where they are looked for
+  };
+  LeftLineEnds line_ends_;
+
+  // Kept licences: the comments before the first line of code.
+  struct LeadingComments {
+    Leading state = Leading::kOff;
+    bool region = false;          // no line of code yet
+    bool line_has_token = false;  // the logical line has a token other than a kept comment
+    bool found = false;           // a leading comment names a licence
+    bool reading = false;         // the comment being read is a leading one
+    // The last bytes of the comment being read (lower case), and which of them begin
+    // a character (bit 0: the last byte).
+    Byte tail[9] = {};
+    std::uint16_t tail_starts = 0;
+    bool after_lead_byte = false;  // the last byte is a double-byte lead that began a character
+  };
+  LeadingComments leading_;
 
   // Lexer.
   Lex lex_;
