@@ -10,7 +10,6 @@
 
 #include "cleaner/kept_comments.h"
 #include "cleaner/stop_scanner.h"
-#include "cleaner/whitespace_rules.inc"
 
 namespace gorvane {
 
@@ -121,19 +120,13 @@ constexpr LicenceWord kGbkWords[] = {{"\xB0\xE6\xC8\xA8", 4, 0xA}, {"\xD0\xED\xB
 
 TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     : block_(options.m_bBlockComments != 0),
-      blank_(options.m_bBlankLines != 0),
-      extra_(options.m_bExtraSpaces != 0),
       license_(options.m_bKeepLicense != 0),
       lines_(options.m_bKeepLines != 0),
-      drop_empty_(blank_ && !lines_),
       options_(options),
-      spaces_pending_(blank_ || extra_),
       dbcs_(dbcs),
       lex_(Lex::kCode),
       word_(Word::kNone),
-      last_(Last::kStart),
-      define_(Define::kNone),
-      lazy_define_(Define::kLineStart) {
+      rules_(options.m_bBlankLines != 0, options.m_bExtraSpaces != 0, lines_) {
   if (license_) {
     leading_.state = Leading::kOpen;
     leading_.region = true;
@@ -180,10 +173,12 @@ void TextCleaner::PickScanners() {
   (void)built;
   // Block comments, kept lines and the leading comments that may be a licence stop at
   // every line end and blank: whether a line holds code so far must be known there.
-  StopScanner* s = sets[block_ || lines_ || leading_.region][spaces_pending_][extra_][dbcs_ != nullptr];
+  const bool extra = options_.m_bExtraSpaces != 0;
+  StopScanner* s = sets[block_ || lines_ || leading_.region][rules_.spaces_wait()][extra][dbcs_ != nullptr];
   // Where line ends are no stops, code runs over them, and the directive state is
   // brought up to date from the input only where a "//" needs it.
-  lazy_directives_ = !(block_ || lines_ || leading_.region || spaces_pending_);
+  lazy_directives_ = !(block_ || lines_ || leading_.region || rules_.spaces_wait());
+  rules_.ReadDirectives(!lazy_directives_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -297,9 +292,7 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
 // A kept block comment closed just before `after`: it is one blank to the directive,
 // and the line ends inside it end nothing.
 void TextCleaner::PassCommentForDirective(const Byte* after) {
-  std::swap(define_, lazy_define_);
-  DefineBlank();
-  std::swap(define_, lazy_define_);
+  lazy_directive_.Blank();
   lazy_at_ = Offset(after);
   directive_mark_ = false;
   lazy_tail_[0] = '*';
@@ -317,11 +310,7 @@ const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* e
   }
   if (have < sizeof(kMark)) return p;
   bom_open_ = false;
-  out.Write(reinterpret_cast<const char*>(p), sizeof(kMark));
-  // As a word it would join a name behind it, so a removed comment there still leaves a blank.
-  last_ = Last::kCode;
-  prev_byte_ = kMark[1];
-  last_byte_ = kMark[2];
+  rules_.Mark(p, sizeof(kMark), out);
   lazy_at_ = sizeof(kMark);
   directive_mark_ = false;
   lazy_tail_[0] = kMark[1];
@@ -334,7 +323,8 @@ const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* e
 // cannot come to a header name, whatever line ends stand between, and the state is
 // brought up to date only once one comes.
 bool TextCleaner::NoDirectiveSince() const {
-  return !directive_mark_ && (lazy_define_ == Define::kNone || lazy_define_ == Define::kLineStart);
+  return !directive_mark_ &&
+         (lazy_directive_.at() == Directive::kNone || lazy_directive_.at() == Directive::kLineStart);
 }
 
 void TextCleaner::DirectiveAt(const Byte* to) {
@@ -357,7 +347,7 @@ void TextCleaner::DirectiveBeforeComment(const Byte* to) {
       const bool line_end = c == '\n' || c == '\r';
       const Byte* const before = c == '\n' && k[-2] == '\r' ? k - 2 : k - 1;
       if (!line_end ? !IsBlank(c) && c != '\\' : before[-1] != '\\') {
-        lazy_define_ = line_end ? Define::kLineStart : Define::kNone;
+        lazy_directive_.set(line_end ? Directive::kLineStart : Directive::kNone);
         lazy_at_ = at;
         lazy_tail_[0] = to[-2];
         lazy_tail_[1] = to[-1];
@@ -366,6 +356,10 @@ void TextCleaner::DirectiveBeforeComment(const Byte* to) {
     }
   }
   CatchUpDirective(to);
+}
+
+bool TextCleaner::InHeaderName() const {
+  return lazy_directives_ ? lazy_directive_.InHeaderName() : rules_.directive().InHeaderName();
 }
 
 // Only the bytes behind the last line end before `to` that is no splice can matter;
@@ -387,7 +381,7 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
       // Only a line that begins with '#', "%:" or a splice can be a directive.
       while (from < to && (*from == ' ' || *from == '\t')) ++from;
       const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
-      lazy_define_ = may ? Define::kLineStart : Define::kNone;
+      lazy_directive_.set(may ? Directive::kLineStart : Directive::kNone);
       break;
     }
     // A splice: the line goes on before it.
@@ -395,14 +389,12 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
     k = seen + first - 1;
   }
   // Every line end left in [from, to) is part of a splice, which the directive goes on through.
-  std::swap(define_, lazy_define_);  // DefineStep steps define_
-  for (const Byte* p = from; p < to && define_ != Define::kNone;) {
+  for (const Byte* p = from; p < to && lazy_directive_.open();) {
     const Byte* q = line_end_scan_->Find<kLineStops>(p, to);
     // The backslash of a splice is none of the directive's bytes.
-    DefineStep(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
+    lazy_directive_.Step(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
     p = q + (q < to ? 1 : 0);
   }
-  std::swap(define_, lazy_define_);
   const std::ptrdiff_t n = to - seen;
   lazy_tail_[0] = byte_at(n - 2);
   lazy_tail_[1] = byte_at(n - 1);
@@ -442,7 +434,7 @@ void TextCleaner::Restart(std::uint64_t offset) {
   // Read again from inside a comment: no directive is open there.
   lazy_at_ = offset;
   directive_mark_ = false;
-  lazy_define_ = Define::kNone;
+  lazy_directive_.set(Directive::kNone);
   lazy_tail_[0] = lazy_tail_[1] = 0;
 }
 
@@ -590,11 +582,8 @@ bool TextCleaner::RawPrefix() const {
 // Code.
 
 void TextCleaner::OpenLiteral(Byte quote, OutBuffer& out) {
-  BeginToken(Last::kCode, quote, out);
-  if (define_ != Define::kNone) DefineStep(&quote, 1);  // a literal is a token of the directive
-  out.Put(static_cast<char>(quote));
-  prev_byte_ = last_byte_;
-  last_byte_ = quote;
+  rules_.Quote(quote, out);
+  NoteToken(quote);
   lex_ = Lex::kLiteral;
   quote_ = quote;
   word_ = Word::kNone;
@@ -642,7 +631,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         p = q + 1;
         bool tab = c == '\t';
         while (p < end && (*p == ' ' || *p == '\t')) tab |= *p++ == '\t';
-        if (tab) changed_ = true;
+        if (tab) rules_.MarkChanged();
         Spaces(static_cast<std::uint64_t>(p - q), out);
         break;
       }
@@ -742,14 +731,8 @@ const TextCleaner::Byte* TextCleaner::Backslash(const Byte* q, const Byte* end, 
     word_ = Word::kNone;
     return q + 1;
   }
-  // The directive goes on through a splice as if it were not there. Blanks still
-  // pending before it have ended a word ("#define \", then the name) by then.
-  const bool fresh = !line_content_;
-  if (pending_spaces_ != 0) DefineBlank();
-  const Define define = define_;
-  CodeBytes(q, 1, out);
-  define_ = !fresh ? define : lazy_directives_ ? Define::kNone : Define::kLineStart;
-  LineEnd(q + 1, static_cast<std::size_t>(n - 1), true, out);
+  rules_.Splice(q, static_cast<std::size_t>(n), out);
+  NoteToken('\\');
   return q + n;
 }
 
@@ -763,21 +746,8 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
   }
   if (Lacks(q, end, 2)) return q;
   const bool whole = q + 1 < end && dbcs_->trail[q[1]];
-  // Blanks before the character go out first, so that the "#define" state has taken
-  // them in before it steps over the character.
-  BeginToken(Last::kCode, c, out);
-  const Define define = define_;
-  CodeBytes(q, whole ? 2 : 1, out);
-  // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
-  // character goes on a name like a letter.
-  last_backslash_ = false;
-  solid_backslash_ = false;
-  last_byte_ = 0x80;
-  if (define != Define::kNone) {
-    static constexpr Byte kLetters[2] = {0x80, 0x80};
-    define_ = define;
-    DefineStep(kLetters, whole ? 2 : 1);
-  }
+  rules_.DoubleByte(q, whole ? 2 : 1, out);
+  NoteToken(c);
   // A double-byte character goes on a word like a letter that is no exponent.
   if (word_ == Word::kNumberExp) {
     word_ = Word::kNumber;
@@ -833,12 +803,12 @@ const TextCleaner::Byte* TextCleaner::QuoteInCode(const Byte* q, const Byte* end
 void TextCleaner::StartLineComment(std::uint64_t slash_at) {
   lex_ = Lex::kLine;
   line_.from = slash_at;
-  line_.pending_spaces = pending_spaces_;
-  line_.changed = changed_;
-  line_.keep = solid_backslash_;
+  line_.pending_spaces = rules_.pending_spaces();
+  line_.changed = rules_.changed();
+  line_.keep = rules_.solid_backslash();
   line_.tail = CommentTail::kOther;
   line_.spliced = false;
-  RemovedLineComment();
+  rules_.RemovedLineComment();
 }
 
 // Whether the backslash at `at` is a character of its own rather than the trail of a
@@ -909,8 +879,7 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
     if (!lines_ || !line_.spliced) return true;
     return LeaveLineEnds(line_.from + 2, at, true, out);
   }
-  pending_spaces_ = line_.pending_spaces;
-  changed_ = line_.changed;
+  rules_.Restore(line_.pending_spaces, line_.changed);
   if (line_.from >= base_) {
     const Byte* from = feed_begin_ + (line_.from - base_);
     KeptBytes(from, static_cast<std::size_t>(at - from), out);
@@ -921,13 +890,6 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   replay_to_ = Offset(at);
   SkipRest(Replay::kKeptLine);
   return false;
-}
-
-void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
-  BeginToken(Last::kCode, p[0], out, false);
-  out.Write(reinterpret_cast<const char*>(p), n);
-  prev_byte_ = last_byte_ = ' ';  // no token goes on behind a comment
-  define_ = Define::kNone;
 }
 
 // A kept line comment whose start went by, read again: its bytes up to replay_to_ as
@@ -952,13 +914,13 @@ void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
   LineEnd(line_end, static_cast<std::size_t>(n), line_.soft_splice, out);
   // Behind a backslash and blanks the next line goes on the comment to GCC and
   // Clang, and starts afresh to MSVC: a directive there is read as MSVC reads it.
-  if (line_.soft_splice && !lazy_directives_) define_ = Define::kLineStart;
+  if (line_.soft_splice && !lazy_directives_) rules_.directive().set(Directive::kLineStart);
   if (lazy_directives_ && !line_.soft_splice) {
     // The comment saw where its line ends, also behind the trail byte of a double-byte
     // character, which the raw reading would take for a backslash.
     lazy_at_ = Offset(line_end + n);
     directive_mark_ = false;
-    lazy_define_ = Define::kLineStart;
+    lazy_directive_.set(Directive::kLineStart);
     lazy_tail_[0] = lazy_tail_[1] = '\n';
   }
   line_.soft_splice = false;
@@ -971,11 +933,12 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
-  keep_comment_ = !LeadingOpen() && (!block_ || solid_backslash_ || verbatim_);
+  keep_comment_ = !LeadingOpen() && (!block_ || rules_.solid_backslash() || verbatim_);
   line_ends_.in_block = false;
-  if (keep_comment_) DefineBlank();
+  if (keep_comment_) rules_.directive().Blank();
   // First on its line, the comment is a blank before what may yet be a directive.
-  define_around_comment_ = line_content_ || lazy_directives_ ? define_ : Define::kLineStart;
+  directive_around_comment_ =
+      rules_.line_content() || lazy_directives_ ? rules_.directive().at() : Directive::kLineStart;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
   } else if (keep_comment_) {
@@ -1034,7 +997,7 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   if (by_text_) keeper_->Block(p, static_cast<std::size_t>(q - p));
   if (lines_ && !line_ends_.in_block) line_ends_.in_block = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
-  if (lines_ && line_ends_.in_block && line_content_ && q == end && !at_end_ && !LeadingOpen()) {
+  if (lines_ && line_ends_.in_block && rules_.line_content() && q == end && !at_end_ && !LeadingOpen()) {
     // Whether anything follows decides how its line ends go out: the closing '/'
     // waits for the next bytes, or for the end.
     star_ = StarEnd::kStar;
@@ -1043,7 +1006,7 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   if (by_text_ && !LeadingOpen() && keeper_->BlockKept()) return KeptByText(q, end, out);
-  RemovedBlockComment();
+  rules_.RemovedBlockComment();
   if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(comment_body_, q, false, out)) return end;
   return q;
 }
@@ -1055,11 +1018,11 @@ const TextCleaner::Byte* TextCleaner::KeptByText(const Byte* q, const Byte* end,
     SkipRest(Replay::kKeptBlock);
     return end;
   }
-  DefineBlank();
-  const Define define = define_;
+  rules_.directive().Blank();
+  const Directive at = rules_.directive().at();
   const Byte* const from = feed_begin_ + (comment_body_ - 2 - base_);
   KeptBytes(from, static_cast<std::size_t>(q - from), out);
-  define_ = define;
+  rules_.directive().set(at);
   return q;
 }
 
@@ -1072,7 +1035,7 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
     lex_ = Lex::kCode;
     word_ = Word::kNone;
     verbatim_ = false;
-    define_ = define_around_comment_;
+    rules_.directive().set(directive_around_comment_);
     if (lazy_directives_) PassCommentForDirective(q);
   }
   return q;
@@ -1087,7 +1050,7 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
 bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
   // Nothing follows a comment that ends the text: a splice there would end the text
   // in a backslash and a line end, which compilers warn of.
-  line_ends_.as_splices = line_content_ && !(at_end_ && to == feed_end_);
+  line_ends_.as_splices = rules_.line_content() && !(at_end_ && to == feed_end_);
   if (from >= base_) {
     CommentLineEnds(feed_begin_ + (from - base_), to, out);
     return true;
@@ -1110,21 +1073,8 @@ void TextCleaner::CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out
 }
 
 void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
-  if (!line_ends_.as_splices) {
-    LineEnd(p, static_cast<std::size_t>(n), false, out);
-    return;
-  }
-  // When no spaces wait, blanks and splices go out inside runs of code that
-  // last_byte_ does not see into: a blank then goes in unless one was written last.
-  const bool spaced = last_ == Last::kSpace;
-  BeginToken(Last::kCode, ' ', out, false);
-  if (spaces_pending_ ? !kNeverJoins[last_byte_] : !spaced && last_byte_ != ' ') out.Put(' ');
-  out.Put('\\');
-  prev_byte_ = ' ';
-  last_byte_ = '\\';
-  DefineBlank();
-  changed_ = true;
-  LineEnd(p, static_cast<std::size_t>(n), true, out);
+  rules_.LeftLineEnd(p, static_cast<std::size_t>(n), line_ends_.as_splices, out);
+  if (!line_ends_.as_splices) leading_.line_has_token = false;
 }
 
 // A removed comment read again from line_ends_.from: its line ends up to replay_to_, then
@@ -1179,7 +1129,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         if (ClosesAfterStar(from, q)) {
           lex_ = Lex::kCode;
           word_ = Word::kNone;
-          define_ = define_around_comment_;
+          rules_.directive().set(directive_around_comment_);
           if (lazy_directives_) PassCommentForDirective(q + 1);
           return q + 1;
         }
@@ -1189,7 +1139,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         const Byte* r = q + 1;
         bool tab = c == '\t';
         while (r < end && (*r == ' ' || *r == '\t')) tab |= *r++ == '\t';
-        if (tab) changed_ = true;
+        if (tab) rules_.MarkChanged();
         Spaces(static_cast<std::uint64_t>(r - q), out);
         q = r - 1;
         break;
@@ -1197,7 +1147,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
       case '\r':
       case '\n': {
         const int n = LineEndLength(q, end);
-        LineEnd(q, static_cast<std::size_t>(n), SplicedHere(), out);
+        LineEnd(q, static_cast<std::size_t>(n), rules_.SplicedHere(), out);
         q += n - 1;
         break;
       }
@@ -1307,8 +1257,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
       // and one its text keeps stay; a removed one continued by splices leaves their
       // line ends.
       if (line_.verbatim || line_.keep || (by_text_ && keeper_->LineKept())) {
-        pending_spaces_ = line_.pending_spaces;
-        changed_ = line_.changed;
+        rules_.Restore(line_.pending_spaces, line_.changed);
         replay_to_ = total_;
         lex_ = Lex::kKeptLine;
         Restart(line_.from);
@@ -1340,10 +1289,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
       break;
   }
   lex_ = Lex::kCode;
-  gap_ = false;
-  // The end of the text ends its last line, so blanks before it go with blank lines,
-  // but behind a splice, where the text would end in a backslash and a line end.
-  if (pending_spaces_ != 0) FlushSpaces(last_ == Last::kSplice ? Last::kStart : Last::kLineEnd, '\n', out);
+  rules_.EndText(out);
   return true;
 }
 
@@ -1362,8 +1308,8 @@ bool TextCleaner::Replaying(OutBuffer& out) {
     case Replay::kKeptBlock:
       // A block comment that its text keeps began in an earlier buffer: read again
       // from behind its "/*", which goes out now.
-      DefineBlank();
-      define_around_comment_ = define_;
+      rules_.directive().Blank();
+      directive_around_comment_ = rules_.directive().at();
       KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
       lex_ = Lex::kBlock;
       keep_comment_ = verbatim_ = true;

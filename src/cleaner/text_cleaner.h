@@ -10,6 +10,7 @@
 #include "cleaner/clean_options.h"
 #include "cleaner/dbcs.h"
 #include "cleaner/out_buffer.h"
+#include "cleaner/output_rules.h"
 
 namespace gorvane {
 
@@ -36,7 +37,7 @@ class TextCleaner {
   static constexpr std::uint64_t kNoReplay = ~std::uint64_t{0};
   std::uint64_t open_comment_from() const;
   // Whether the output differs from the input so far.
-  bool changed() const { return changed_; }
+  bool changed() const { return rules_.changed(); }
 
  private:
   using Byte = unsigned char;
@@ -47,14 +48,9 @@ class TextCleaner {
   enum class Replay : std::uint8_t;
   // What the code before a quote was, to tell literal prefixes and digit separators.
   enum class Word : std::uint8_t;
-  // The kind of the last thing written, for the whitespace rules.
-  enum class Last : std::uint8_t;
   enum class StarEnd : std::uint8_t;
   enum class CommentTail : std::uint8_t;
-
-  // Where the words of a directive line stand: to keep the blank behind the name in
-  // "#define NAME", and to read a header name as one token.
-  enum class Define : std::uint8_t;
+  using Directive = DirectiveLine::At;
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
   enum class Leading : std::uint8_t { kOff, kOpen, kKeep, kDrop };
@@ -131,27 +127,38 @@ class TextCleaner {
   const Byte* RawBody(const Byte* p, const Byte* end, OutBuffer& out);
   void RawBytes(const Byte* p, const Byte* end, OutBuffer& out);
 
-  void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
   void OpenLiteral(Byte quote, OutBuffer& out);
   void StartLineComment(std::uint64_t slash_at);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
   bool SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out);
   void EndLineComment(const Byte* line_end, int n, OutBuffer& out);
-  void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out);
   bool RealBackslash(const Byte* from, const Byte* at) const;
   CommentTail LineTail(const Byte* from, const Byte* at) const;
   void UpdateWord(const Byte* from, const Byte* to);
   void StepWord(Byte c);
   bool RawPrefix() const;
 
-  // Whitespace rules on the output side.
-  void Spaces(std::uint64_t n, OutBuffer& out);
-  // `first` is the first byte of the token, or '\n' for a line end. What is not `code`
-  // (a kept comment, a splice left for a comment's line end) ends no leading comments.
-  void BeginToken(Last kind, Byte first, OutBuffer& out, bool code = true);
-  void DefineStep(const Byte* p, std::size_t n);
-  void DefineBlank();  // a blank written or kept, as DefineStep sees it
+  // The output side, with the leading comments told of each token and line end.
+  // What is not code (a kept comment, a splice left for a comment's line end) ends
+  // no leading comments.
+  void NoteToken(Byte first) {
+    if (leading_.region) LeadingToken(first);
+  }
+  [[gnu::always_inline]] void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
+    rules_.Code(p, n, out);
+    NoteToken(p[0]);
+  }
+  void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) { rules_.Kept(p, n, out); }
+  [[gnu::always_inline]] void Spaces(std::uint64_t n, OutBuffer& out) { rules_.Spaces(n, out); }
+  [[gnu::always_inline]] void Comma(OutBuffer& out) {
+    rules_.Comma(out);
+    NoteToken(',');
+  }
+  [[gnu::always_inline]] void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out) {
+    rules_.LineEnd(bytes, n, splice, out);
+    if (!splice) leading_.line_has_token = false;
+  }
   // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
@@ -163,21 +170,10 @@ class TextCleaner {
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
   bool bom_open_ = true;  // whether the text may yet start with a byte-order mark
   void PassCommentForDirective(const Byte* after);
-  void Comma(OutBuffer& out);
-  void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
-  // Whether a line end written now follows a backslash directly: a splice, which a
-  // kept comment keeps like code does, so no rule can join a '*' to a '/' across it.
-  bool SplicedHere() const;
-  void RemovedLineComment();
-  void RemovedBlockComment();
-  void FlushSpaces(Last next, Byte first, OutBuffer& out);
 
   // Options, fixed for the text.
-  bool block_ = false, blank_ = false, extra_ = false;
-  bool license_ = false, lines_ = false;
-  bool drop_empty_ = false;  // empty lines go: blank lines, and line numbers not kept
+  bool block_ = false, license_ = false, lines_ = false;
   CleanOptions options_;
-  bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
   const StopScanner* code_scan_;
   const StopScanner* comment_scan_;
@@ -186,7 +182,6 @@ class TextCleaner {
   const StopScanner* line_end_scan_;
   const StopScanner* directive_scan_;
 
-  bool changed_ = false;
   // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
   // the last one with the first bytes of the next behind them.
   const Byte* feed_begin_ = nullptr;
@@ -263,35 +258,17 @@ class TextCleaner {
   Byte ident_[3] = {};
   const Byte* run_start_ = nullptr;  // code bytes since here are not yet in word_
 
-  // Output side.
-  Last last_;
-  // The last code byte written is a backslash: it would join a line end behind it.
-  bool last_backslash_ = false;
-  // The last non-blank byte written is a backslash: a comment removed behind it
-  // would leave the backslash and blanks before a line end, a splice to some
-  // compilers.
-  bool solid_backslash_ = false;
-  bool last_cr_ = false;  // the last byte written is a CR that ends a line
-  Byte last_byte_ = 0;    // the last byte written, splices left out
-  Byte prev_byte_ = 0;    // the byte before it
-  Byte splice_left_ = 0;  // the last byte before the latest line splice
-  Define define_;
-  // Where code runs over line ends, the directive state is kept apart from define_
-  // (which then reads nothing), up to date to input offset lazy_at_.
+  OutputRules rules_;
+  // Where code runs over line ends, the directive lines are read from the input, not
+  // on the output side, and only where a "//", a "/*" or a quote needs them: the
+  // state up to date to input offset lazy_at_.
   bool lazy_directives_ = false;
-  Define lazy_define_;
+  DirectiveLine lazy_directive_{Directive::kLineStart};
   std::uint64_t lazy_at_ = 0;
   bool directive_mark_ = false;  // a '#' or '%' may stand behind lazy_at_
   Byte lazy_tail_[2] = {};       // the two bytes before lazy_at_
-  Byte directive_word_[18];      // the word being read on a directive line, as long as the longest one looked for
-  std::uint8_t directive_len_ = 0;
   // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
-  Define define_around_comment_{};
-  bool line_content_ = false;  // something other than blanks since the last line end
-  bool any_line_end_ = false;
-  bool comment_line_ = false;  // a comment was removed from the line
-  bool gap_ = false;           // a removed comment had a non-blank on its left
-  std::uint64_t pending_spaces_ = 0;
+  Directive directive_around_comment_{};
 };
 
 // Ends a cleaning after the last Feed: `feed_from(offset)` feeds the text again from
