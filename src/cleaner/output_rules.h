@@ -21,9 +21,10 @@ class OutputRules {
   enum class Last : std::uint8_t { kStart, kSpace, kLineEnd, kSplice, kCode, kComma };
 
   // `blank`: blanks at line ends and empty lines go; `extra`: surplus blanks go;
-  // `keep_lines`: every line keeps its number, so no line goes.
-  OutputRules(bool blank, bool extra, bool keep_lines)
-      : blank_(blank), extra_(extra), drop_empty_(blank && !keep_lines), spaces_wait_(blank || extra) {}
+  // `keep_lines`: every line keeps its number, so no line goes. `trail`: the bytes
+  // that may follow a lead byte, in a double-byte code page; else nullptr.
+  OutputRules(bool blank, bool extra, bool keep_lines, const bool* trail)
+      : blank_(blank), extra_(extra), drop_empty_(blank && !keep_lines), spaces_wait_(blank || extra), trail_(trail) {}
 
   // Whether the directive lines are read here, from what is written; where they are
   // not, `directive()` stays at kNone and the lexer reads them from its input.
@@ -72,11 +73,13 @@ class OutputRules {
       // object-like macro.
       // First in the text, it keeps apart only a byte-order mark, which would read
       // as the text's own behind nothing.
-      if (last_ == Last::kStart
-              ? first == 0xEF
-              : byte_class::CouldJoin(last_byte_, first) || directive_.at() == DirectiveLine::At::kName)
+      // A lead byte without its trail would take a trail behind the comment for one.
+      if (last_ == Last::kStart ? first == 0xEF
+                                : byte_class::CouldJoin(last_byte_, first) ||
+                                      directive_.at() == DirectiveLine::At::kName || (lone_lead_ && trail_[first]))
         ++pending_spaces_;
     }
+    lone_lead_ = false;
     if (pending_spaces_ != 0) FlushSpaces(kind, first, out);
     if (!line_content_) {
       line_content_ = true;
@@ -149,6 +152,7 @@ class OutputRules {
     last_backslash_ = false;
     solid_backslash_ = false;
     last_byte_ = 0x80;
+    lone_lead_ = n == 1;
     if (at != DirectiveLine::At::kNone) {
       static constexpr Byte kLetters[2] = {0x80, 0x80};
       directive_.set(at);
@@ -255,6 +259,7 @@ class OutputRules {
   bool drop_empty_;   // empty lines go: blank lines, and line numbers not kept
   bool spaces_wait_;  // spaces wait for what follows them
   bool read_directives_ = false;
+  const bool* trail_;
 
   bool changed_ = false;  // the output differs from the input so far
   Last last_ = Last::kStart;
@@ -269,6 +274,7 @@ class OutputRules {
   bool any_line_end_ = false;
   bool comment_line_ = false;  // a comment was removed from the line
   bool gap_ = false;           // a removed comment had a non-blank on its left
+  bool lone_lead_ = false;     // the last byte written is a lead byte that took no trail
   std::uint64_t pending_spaces_ = 0;
   DirectiveLine directive_{DirectiveLine::At::kNone};
 };

@@ -126,7 +126,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       dbcs_(dbcs),
       lex_(Lex::kCode),
       word_(Word::kNone),
-      rules_(options.m_bBlankLines != 0, options.m_bExtraSpaces != 0, lines_) {
+      rules_(options.m_bBlankLines != 0, options.m_bExtraSpaces != 0, lines_, dbcs != nullptr ? dbcs->trail : nullptr) {
   if (license_) {
     leading_.state = Leading::kOpen;
     leading_.region = true;
