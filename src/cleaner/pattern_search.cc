@@ -18,6 +18,15 @@ std::size_t PatternSearch::Hash::operator()(const std::vector<std::int32_t>& v) 
 }
 
 void PatternSearch::Begin() {
+  if (by_nodes_) {
+    NextRound();
+    now_.nodes.clear();
+    now_.initial = true;
+    now_.matched = false;
+    for (std::int32_t s : pattern_.starts()) now_.matched |= Close(s, true, false, now_.nodes);
+    marked_ = now_;
+    return;
+  }
   if (start_ == kUnknown) {
     std::vector<std::int32_t> none;
     start_ = Intern(none, true);
@@ -28,7 +37,8 @@ void PatternSearch::Begin() {
 // Iterative, so a pattern's shape cannot run the stack out.
 bool PatternSearch::Close(std::int32_t node, bool initial, bool at_end, std::vector<std::int32_t>& out) {
   const auto& nodes = pattern_.nodes();
-  std::vector<std::int32_t> stack{node};
+  std::vector<std::int32_t>& stack = stack_;
+  stack.assign(1, node);
   bool matched = false;
   while (!stack.empty()) {
     const std::int32_t n = stack.back();
@@ -58,11 +68,15 @@ bool PatternSearch::Close(std::int32_t node, bool initial, bool at_end, std::vec
   return matched;
 }
 
-PatternSearch::State PatternSearch::Intern(std::vector<std::int32_t>& seeds, bool initial) {
+void PatternSearch::NextRound() {
   if (++round_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
     round_ = 1;
   }
+}
+
+PatternSearch::State PatternSearch::Intern(std::vector<std::int32_t>& seeds, bool initial) {
+  NextRound();
   std::vector<std::int32_t> nodes;
   bool matched = false;
   for (std::int32_t s : seeds) matched |= Close(s, initial, false, nodes);
@@ -90,6 +104,10 @@ PatternSearch::State PatternSearch::Intern(std::vector<std::int32_t>& seeds, boo
 
 PatternSearch::State PatternSearch::Step(State from, unsigned char c) {
   if (states_.size() >= kMaxStates) {
+    if (++flushes_ >= kFlushesBeforeNodes) {
+      ToNodes();
+      return kUnknown;
+    }
     Flush();
     from = current_;
   }
@@ -105,8 +123,13 @@ PatternSearch::State PatternSearch::Step(State from, unsigned char c) {
 }
 
 void PatternSearch::Feed(const unsigned char* p, std::size_t n) {
+  const unsigned char* const end = p + n;
+  if (by_nodes_) {
+    FeedNodes(p, end);
+    return;
+  }
   State s = current_;
-  for (const unsigned char* end = p + n; p < end && s != kMatched; ++p) {
+  for (; p < end && s != kMatched; ++p) {
     const State next = states_[static_cast<std::size_t>(s)]->next[*p];
     if (next != kUnknown) {
       s = next;
@@ -114,26 +137,93 @@ void PatternSearch::Feed(const unsigned char* p, std::size_t n) {
     }
     current_ = s;
     s = Step(s, *p);
+    if (by_nodes_) {  // the byte is still to be read
+      FeedNodes(p, end);
+      return;
+    }
   }
   current_ = s;
 }
 
+void PatternSearch::Mark() {
+  if (by_nodes_) {
+    marked_ = now_;
+  } else {
+    mark_ = current_;
+  }
+}
+
+void PatternSearch::Rewind() {
+  if (by_nodes_) {
+    now_ = marked_;
+  } else {
+    current_ = mark_;
+  }
+}
+
+void PatternSearch::ToNodes() {
+  auto nodes_of = [&](State s) {
+    NodeSet set;
+    if (s == kMatched) {
+      set.matched = true;
+    } else if (s != kUnknown) {
+      set.nodes = states_[static_cast<std::size_t>(s)]->nodes;
+      set.initial = states_[static_cast<std::size_t>(s)]->initial;
+    }
+    return set;
+  };
+  now_ = nodes_of(current_);
+  marked_ = nodes_of(mark_);
+  by_nodes_ = true;
+  states_.clear();
+  index_.clear();
+  start_ = current_ = mark_ = kUnknown;
+}
+
+bool PatternSearch::StepNodes(const std::vector<std::int32_t>& from, unsigned char c, std::vector<std::int32_t>& to) {
+  NextRound();
+  to.clear();
+  bool matched = false;
+  for (std::int32_t n : from) {
+    const BytePattern::Node& x = pattern_.nodes()[static_cast<std::size_t>(n)];
+    if (x.kind == BytePattern::Node::kBytes && pattern_.sets()[static_cast<std::size_t>(x.alt)][c])
+      matched |= Close(x.next, false, false, to);
+  }
+  // The search is unanchored: the patterns start afresh behind every byte. A node
+  // already reached this round is in `to` once.
+  matched |= restart_matches_;
+  for (std::int32_t n : restart_) {
+    if (seen_[static_cast<std::size_t>(n)] == round_) continue;
+    seen_[static_cast<std::size_t>(n)] = round_;
+    to.push_back(n);
+  }
+  return matched;
+}
+
+void PatternSearch::FeedNodes(const unsigned char* p, const unsigned char* end) {
+  for (; p < end && !now_.matched; ++p) {
+    now_.matched = StepNodes(now_.nodes, *p, next_nodes_);
+    now_.nodes.swap(next_nodes_);
+    now_.initial = false;
+  }
+}
+
+bool PatternSearch::AtEnd(const std::vector<std::int32_t>& nodes, bool initial) {
+  NextRound();
+  bool matched = false;
+  std::vector<std::int32_t> unused;
+  for (std::int32_t n : nodes) {
+    const BytePattern::Node& x = pattern_.nodes()[static_cast<std::size_t>(n)];
+    if (x.kind == BytePattern::Node::kEnd) matched |= Close(x.next, initial, true, unused);
+  }
+  return matched;
+}
+
 bool PatternSearch::MatchesAtEnd() {
+  if (by_nodes_) return now_.matched || AtEnd(now_.nodes, now_.initial);
   if (current_ == kMatched) return true;
   DfaState& state = *states_[static_cast<std::size_t>(current_)];
-  if (state.at_end < 0) {
-    if (++round_ == 0) {
-      std::fill(seen_.begin(), seen_.end(), 0);
-      round_ = 1;
-    }
-    bool matched = false;
-    std::vector<std::int32_t> unused;
-    for (std::int32_t n : state.nodes) {
-      const BytePattern::Node& x = pattern_.nodes()[static_cast<std::size_t>(n)];
-      if (x.kind == BytePattern::Node::kEnd) matched |= Close(x.next, state.initial, true, unused);
-    }
-    state.at_end = matched ? 1 : 0;
-  }
+  if (state.at_end < 0) state.at_end = AtEnd(state.nodes, state.initial) ? 1 : 0;
   return state.at_end != 0;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,81 @@ TEST(PatternSearch, LongTextsAndHeavyPatterns) {
   for (int i = 0; i < 200000; ++i) mixed += static_cast<char>('a' + (i * 7919) % 26);
   EXPECT_FALSE(Matches("x.{16}x.{16}x.{16}#", mixed, 333));
   EXPECT_TRUE(Matches("x.{16}[a-z]", mixed, 333));
+}
+
+// Text over the bytes of `alphabet` in which "x.{16}x.{16}x.{16}" keeps meeting new
+// states, so that the search soon steps its nodes directly.
+std::string ChurningText(std::size_t size, std::uint64_t seed, std::string_view alphabet) {
+  std::string text(size, ' ');
+  for (char& c : text) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    c = alphabet[seed % alphabet.size()];
+  }
+  return text;
+}
+
+constexpr const char* kHeavy = "x.{16}x.{16}x.{16}#";
+
+// Where kHeavy first matches in `text`, by looking.
+std::size_t HeavyMatchEnd(std::string_view text) {
+  for (std::size_t i = 0; i + 52 <= text.size(); ++i) {
+    if (text[i] == 'x' && text[i + 17] == 'x' && text[i + 34] == 'x' && text[i + 51] == '#') return i + 52;
+  }
+  return std::string_view::npos;
+}
+
+// Once the states are given up for the nodes, the answers stay those of the table
+// above, for this text and the next ones, through a mark and a rewind.
+TEST(PatternSearch, StepsItsNodesOnceItsStatesChurn) {
+  const std::string gap(16, 'a');
+  const std::string churn = ChurningText(1 << 16, 7, "abx") + "x" + gap + "x" + gap + "x" + gap + "#";
+  ASSERT_EQ(HeavyMatchEnd(churn), churn.size());
+  const MatchCase cases[] = {
+      {"TICKET-[0-9]+", " see TICKET-42 ", true},
+      {"TICKET-[0-9]+", " see TICKET- ", false},
+      {"^ab", "ab", true},
+      {"^ab", "xab", false},
+      {"ab$", "xab", true},
+      {"ab$", "abx", false},
+      {"^$", "", true},
+      {"(a|ab)(c|bcd)(d*)$", "abcd", true},
+  };
+  for (const MatchCase& c : cases) {
+    BytePattern compiled;
+    PatternError error{};
+    ASSERT_TRUE(compiled.Add(kHeavy, &error));
+    ASSERT_TRUE(compiled.Add(c.pattern, &error)) << c.pattern;
+    PatternSearch search(compiled);
+    search.Begin();
+    const std::size_t stop = churn.size() - 1;  // the byte before the '#' that matches
+    search.Feed(reinterpret_cast<const unsigned char*>(churn.data()), stop);
+    search.Mark();
+    search.Feed(reinterpret_cast<const unsigned char*>(churn.data()) + stop, 1);
+    EXPECT_TRUE(search.MatchesAtEnd());
+    search.Rewind();
+    EXPECT_FALSE(search.MatchesAtEnd());
+    search.Begin();
+    search.Feed(reinterpret_cast<const unsigned char*>(c.text), std::string_view(c.text).size());
+    EXPECT_EQ(search.MatchesAtEnd(), c.matches) << c.pattern << " in \"" << c.text << "\"";
+  }
+  // Texts with a match or none, read by a search that gave up its states on the first.
+  BytePattern compiled;
+  PatternError error{};
+  ASSERT_TRUE(compiled.Add(kHeavy, &error));
+  PatternSearch search(compiled);
+  search.Begin();
+  search.Feed(reinterpret_cast<const unsigned char*>(churn.data()), churn.size() - 1);
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    const std::string text = ChurningText(4000, seed, "abx#");
+    search.Begin();
+    for (std::size_t i = 0; i < text.size(); i += 97) {
+      const std::string_view part = std::string_view(text).substr(i, 97);
+      search.Feed(reinterpret_cast<const unsigned char*>(part.data()), part.size());
+    }
+    EXPECT_EQ(search.MatchesAtEnd(), HeavyMatchEnd(text) != std::string_view::npos) << seed;
+  }
 }
 
 TEST(PatternSearch, SeveralPatternsMatchWhereAnyDoes) {

@@ -10,23 +10,24 @@
 
 #include "cleaner/kept_comments.h"
 #include "cleaner/stop_scanner.h"
-#include "cleaner/whitespace_rules.inc"
 
 namespace gorvane {
 
 enum class TextCleaner::Lex : std::uint8_t {
   kCode,
   kLine,           // inside a // comment
-  kSkip,           // the rest waits until the text is read again from a kept // comment
+  kSkip,           // the rest waits until the text is read again, for the reason in replay_
   kKeptLine,       // a kept // comment, read again
   kBlock,          // inside a /* comment
-  kQuoted,         // inside a string or character literal
+  kLiteral,        // inside a string or character literal
   kRawBody,        // inside a raw string, behind its '('
-  kSkipLines,      // the rest waits until the text is read again for a removed comment's line ends
   kReplayedLines,  // a removed comment read again: only its line ends go out
-  kSkipAll,        // the leading comments are settled: the text is read again from its start
-  kSkipBlock,      // the rest waits until the text is read again from a /* comment its text keeps
 };
+
+// Why the text is read again: from a kept // comment, for a removed comment's line
+// ends, from its start once the leading comments are settled, or from a /* comment
+// that its text keeps.
+enum class TextCleaner::Replay : std::uint8_t { kKeptLine, kLineEnds, kFromStart, kKeptBlock };
 
 enum class TextCleaner::Word : std::uint8_t { kNone, kDot, kNumber, kNumberExp, kIdent };
 
@@ -119,22 +120,16 @@ constexpr LicenceWord kGbkWords[] = {{"\xB0\xE6\xC8\xA8", 4, 0xA}, {"\xD0\xED\xB
 
 TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     : block_(options.m_bBlockComments != 0),
-      blank_(options.m_bBlankLines != 0),
-      extra_(options.m_bExtraSpaces != 0),
       license_(options.m_bKeepLicense != 0),
       lines_(options.m_bKeepLines != 0),
-      drop_empty_(blank_ && !lines_),
       options_(options),
-      spaces_pending_(blank_ || extra_),
       dbcs_(dbcs),
       lex_(Lex::kCode),
       word_(Word::kNone),
-      last_(Last::kStart),
-      define_(Define::kNone),
-      lazy_define_(Define::kLineStart) {
+      rules_(options.m_bBlankLines != 0, options.m_bExtraSpaces != 0, lines_, dbcs != nullptr ? dbcs->trail : nullptr) {
   if (license_) {
-    lead_ = Lead::kOpen;
-    lead_region_ = true;
+    leading_.state = Leading::kOpen;
+    leading_.region = true;
   }
   if (auto kept = KeptComments::For(options)) keeper_ = std::make_shared<CommentKeeper>(std::move(kept));
   PickScanners();
@@ -178,10 +173,12 @@ void TextCleaner::PickScanners() {
   (void)built;
   // Block comments, kept lines and the leading comments that may be a licence stop at
   // every line end and blank: whether a line holds code so far must be known there.
-  StopScanner* s = sets[block_ || lines_ || lead_region_][spaces_pending_][extra_][dbcs_ != nullptr];
+  const bool extra = options_.m_bExtraSpaces != 0;
+  StopScanner* s = sets[block_ || lines_ || leading_.region][rules_.spaces_wait()][extra][dbcs_ != nullptr];
   // Where line ends are no stops, code runs over them, and the directive state is
   // brought up to date from the input only where a "//" needs it.
-  lazy_directives_ = !(block_ || lines_ || lead_region_ || spaces_pending_);
+  lazy_directives_ = !(block_ || lines_ || leading_.region || rules_.spaces_wait());
+  rules_.ReadDirectives(!lazy_directives_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -211,7 +208,7 @@ void TextCleaner::PickScanners() {
 // on in the buffer itself.
 
 void TextCleaner::Feed(const char* data, std::size_t size, OutBuffer& out) {
-  if (lead_ == Lead::kOpen) {
+  if (LeadingOpen()) {
     FeedLeading(data, size, out);
     return;
   }
@@ -248,7 +245,7 @@ void TextCleaner::FeedBytes(const char* data, std::size_t size, OutBuffer& out) 
 
 const TextCleaner::Byte* TextCleaner::Run(const Byte* begin, const Byte* p, const Byte* end, std::uint64_t base,
                                           OutBuffer& out) {
-  return lead_ == Lead::kOpen ? RunAs<true>(begin, p, end, base, out) : RunAs<false>(begin, p, end, base, out);
+  return LeadingOpen() ? RunAs<true>(begin, p, end, base, out) : RunAs<false>(begin, p, end, base, out);
 }
 
 template <bool kLeading>
@@ -267,20 +264,17 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
     switch (lex_) {
       case Lex::kCode: q = CodeRun(p, end, out); break;
       case Lex::kLine: q = LineComment(p, end, out); break;
-      case Lex::kSkip:
-      case Lex::kSkipLines:
-      case Lex::kSkipAll:
-      case Lex::kSkipBlock: q = end; break;
+      case Lex::kSkip: q = end; break;
       case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
-      case Lex::kQuoted: q = Quoted(p, end, out); break;
+      case Lex::kLiteral: q = Literal(p, end, out); break;
       case Lex::kRawBody: q = RawBody(p, end, out); break;
       default: __builtin_unreachable();
     }
     if constexpr (kLeading) {
       if (comment) MatchLicence(p, q);
-      if (lead_ != Lead::kOpen) {
+      if (!LeadingOpen()) {
         p = end;  // settled: what follows is read again
         break;
       }
@@ -298,9 +292,7 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
 // A kept block comment closed just before `after`: it is one blank to the directive,
 // and the line ends inside it end nothing.
 void TextCleaner::PassCommentForDirective(const Byte* after) {
-  std::swap(define_, lazy_define_);
-  DefineBlank();
-  std::swap(define_, lazy_define_);
+  lazy_directive_.Blank();
   lazy_at_ = Offset(after);
   directive_mark_ = false;
   lazy_tail_[0] = '*';
@@ -318,11 +310,7 @@ const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* e
   }
   if (have < sizeof(kMark)) return p;
   bom_open_ = false;
-  out.Write(reinterpret_cast<const char*>(p), sizeof(kMark));
-  // As a word it would join a name behind it, so a removed comment there still leaves a blank.
-  last_ = Last::kCode;
-  prev_byte_ = kMark[1];
-  last_byte_ = kMark[2];
+  rules_.Mark(p, sizeof(kMark), out);
   lazy_at_ = sizeof(kMark);
   directive_mark_ = false;
   lazy_tail_[0] = kMark[1];
@@ -335,7 +323,8 @@ const TextCleaner::Byte* TextCleaner::ByteOrderMark(const Byte* p, const Byte* e
 // cannot come to a header name, whatever line ends stand between, and the state is
 // brought up to date only once one comes.
 bool TextCleaner::NoDirectiveSince() const {
-  return !directive_mark_ && (lazy_define_ == Define::kNone || lazy_define_ == Define::kLineStart);
+  return !directive_mark_ &&
+         (lazy_directive_.at() == Directive::kNone || lazy_directive_.at() == Directive::kLineStart);
 }
 
 void TextCleaner::DirectiveAt(const Byte* to) {
@@ -358,7 +347,7 @@ void TextCleaner::DirectiveBeforeComment(const Byte* to) {
       const bool line_end = c == '\n' || c == '\r';
       const Byte* const before = c == '\n' && k[-2] == '\r' ? k - 2 : k - 1;
       if (!line_end ? !IsBlank(c) && c != '\\' : before[-1] != '\\') {
-        lazy_define_ = line_end ? Define::kLineStart : Define::kNone;
+        lazy_directive_.set(line_end ? Directive::kLineStart : Directive::kNone);
         lazy_at_ = at;
         lazy_tail_[0] = to[-2];
         lazy_tail_[1] = to[-1];
@@ -367,6 +356,10 @@ void TextCleaner::DirectiveBeforeComment(const Byte* to) {
     }
   }
   CatchUpDirective(to);
+}
+
+bool TextCleaner::InHeaderName() const {
+  return lazy_directives_ ? lazy_directive_.InHeaderName() : rules_.directive().InHeaderName();
 }
 
 // Only the bytes behind the last line end before `to` that is no splice can matter;
@@ -388,7 +381,7 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
       // Only a line that begins with '#', "%:" or a splice can be a directive.
       while (from < to && (*from == ' ' || *from == '\t')) ++from;
       const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
-      lazy_define_ = may ? Define::kLineStart : Define::kNone;
+      lazy_directive_.set(may ? Directive::kLineStart : Directive::kNone);
       break;
     }
     // A splice: the line goes on before it.
@@ -396,14 +389,12 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
     k = seen + first - 1;
   }
   // Every line end left in [from, to) is part of a splice, which the directive goes on through.
-  std::swap(define_, lazy_define_);  // DefineStep steps define_
-  for (const Byte* p = from; p < to && define_ != Define::kNone;) {
+  for (const Byte* p = from; p < to && lazy_directive_.open();) {
     const Byte* q = line_end_scan_->Find<kLineStops>(p, to);
     // The backslash of a splice is none of the directive's bytes.
-    DefineStep(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
+    lazy_directive_.Step(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
     p = q + (q < to ? 1 : 0);
   }
-  std::swap(define_, lazy_define_);
   const std::ptrdiff_t n = to - seen;
   lazy_tail_[0] = byte_at(n - 2);
   lazy_tail_[1] = byte_at(n - 1);
@@ -431,6 +422,11 @@ const TextCleaner::Byte* TextCleaner::BeforeOpenSplice(const Byte* from, const B
   return end;
 }
 
+void TextCleaner::SkipRest(Replay why) {
+  lex_ = Lex::kSkip;
+  replay_ = why;
+}
+
 // The text is read again from `offset`: nothing held back counts any more.
 void TextCleaner::Restart(std::uint64_t offset) {
   replay_from_ = total_ = offset;
@@ -438,7 +434,7 @@ void TextCleaner::Restart(std::uint64_t offset) {
   // Read again from inside a comment: no directive is open there.
   lazy_at_ = offset;
   directive_mark_ = false;
-  lazy_define_ = Define::kNone;
+  lazy_directive_.set(Directive::kNone);
   lazy_tail_[0] = lazy_tail_[1] = 0;
 }
 
@@ -455,59 +451,58 @@ void TextCleaner::FeedLeading(const char* data, std::size_t size, OutBuffer& out
   // In small pieces: once settled, the lexer would read on to the next comment that
   // stays open, for nothing.
   constexpr std::size_t kPiece = 4096;
-  for (std::size_t i = 0; i < size && lead_ == Lead::kOpen; i += kPiece)
-    FeedBytes(data + i, std::min(kPiece, size - i), sink);
-  if (lead_ == Lead::kOpen) return;
+  for (std::size_t i = 0; i < size && LeadingOpen(); i += kPiece) FeedBytes(data + i, std::min(kPiece, size - i), sink);
+  if (LeadingOpen()) return;
   if (first) {
-    Reset(lead_);
+    Reset(leading_.state);
     FeedBytes(data, size, out);
     return;
   }
-  lex_ = Lex::kSkipAll;
+  SkipRest(Replay::kFromStart);
   staged_ = 0;
 }
 
-void TextCleaner::Reset(Lead lead) {
+void TextCleaner::Reset(Leading settled) {
   TextCleaner fresh(options_, dbcs_);
-  fresh.lead_ = lead;
-  fresh.lead_region_ = lead == Lead::kKeep;
+  fresh.leading_.state = settled;
+  fresh.leading_.region = settled == Leading::kKeep;
   fresh.PickScanners();
   *this = fresh;
 }
 
 // The first token of a logical line ends the leading comments unless it begins a
 // directive ('#', "%:", or a splice before one).
-void TextCleaner::LeadToken(Byte first) {
-  if (lead_line_) return;
-  lead_line_ = true;
-  if (first != '#' && first != '%' && first != '\\') EndLeadRegion();
+void TextCleaner::LeadingToken(Byte first) {
+  if (leading_.line_has_token) return;
+  leading_.line_has_token = true;
+  if (first != '#' && first != '%' && first != '\\') EndLeadingComments();
 }
 
-void TextCleaner::EndLeadRegion() {
-  lead_region_ = false;
-  if (lead_ == Lead::kOpen) lead_ = lead_found_ ? Lead::kKeep : Lead::kDrop;
+void TextCleaner::EndLeadingComments() {
+  leading_.region = false;
+  if (LeadingOpen()) leading_.state = leading_.found ? Leading::kKeep : Leading::kDrop;
 }
 
 void TextCleaner::MatchLicence(const Byte* p, const Byte* end) {
   static const DbcsTable* const gbk = DbcsTableFor(936);
-  if (!lic_read_) return;
-  for (; p < end && !lead_found_; ++p) {
+  if (!leading_.reading) return;
+  for (; p < end && !leading_.found; ++p) {
     Byte c = *p;
-    const bool start = !(lic_after_lead_ && dbcs_->trail[c]);
-    lic_after_lead_ = dbcs_ != nullptr && start && dbcs_->lead[c];
+    const bool start = !(leading_.after_lead_byte && dbcs_->trail[c]);
+    leading_.after_lead_byte = dbcs_ != nullptr && start && dbcs_->lead[c];
     if (c >= 'A' && c <= 'Z') c = static_cast<Byte>(c - 'A' + 'a');
-    std::memmove(lic_, lic_ + 1, sizeof(lic_) - 1);
-    lic_[sizeof(lic_) - 1] = c;
-    lic_starts_ = static_cast<std::uint16_t>(((lic_starts_ << 1) | (start ? 1 : 0)) & 0x1FF);
+    std::memmove(leading_.tail, leading_.tail + 1, sizeof(leading_.tail) - 1);
+    leading_.tail[sizeof(leading_.tail) - 1] = c;
+    leading_.tail_starts = static_cast<std::uint16_t>(((leading_.tail_starts << 1) | (start ? 1 : 0)) & 0x1FF);
     auto match = [&](std::span<const LicenceWord> words) {
       for (const LicenceWord& w : words) {
-        if (std::memcmp(lic_ + sizeof(lic_) - w.size, w.bytes, w.size) == 0 &&
-            (lic_starts_ & ((1u << w.size) - 1)) == w.starts)
+        if (std::memcmp(leading_.tail + sizeof(leading_.tail) - w.size, w.bytes, w.size) == 0 &&
+            (leading_.tail_starts & ((1u << w.size) - 1)) == w.starts)
           return true;
       }
       return false;
     };
-    lead_found_ = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
+    leading_.found = match(kAsciiWords) || (dbcs_ == nullptr ? match(kUtf8Words) : dbcs_ == gbk && match(kGbkWords));
   }
 }
 
@@ -586,13 +581,10 @@ bool TextCleaner::RawPrefix() const {
 // ---------------------------------------------------------------------------
 // Code.
 
-void TextCleaner::OpenQuote(Byte quote, OutBuffer& out) {
-  BeginToken(Last::kCode, quote, out);
-  if (define_ != Define::kNone) DefineStep(&quote, 1);  // a literal is a token of the directive
-  out.Put(static_cast<char>(quote));
-  prev_byte_ = last_byte_;
-  last_byte_ = quote;
-  lex_ = Lex::kQuoted;
+void TextCleaner::OpenLiteral(Byte quote, OutBuffer& out) {
+  rules_.Quote(quote, out);
+  NoteToken(quote);
+  lex_ = Lex::kLiteral;
   quote_ = quote;
   word_ = Word::kNone;
 }
@@ -630,7 +622,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
       case '\'':
         UpdateWord(run_start_, q);
         run_start_ = nullptr;
-        p = Quote(q, end, out);
+        p = QuoteInCode(q, end, out);
         if (p == q || lex_ != Lex::kCode) return p;
         if (run_start_ == nullptr) run_start_ = p;
         continue;
@@ -639,7 +631,7 @@ const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, O
         p = q + 1;
         bool tab = c == '\t';
         while (p < end && (*p == ' ' || *p == '\t')) tab |= *p++ == '\t';
-        if (tab) changed_ = true;
+        if (tab) rules_.MarkChanged();
         Spaces(static_cast<std::uint64_t>(p - q), out);
         break;
       }
@@ -693,13 +685,13 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   const int next = q + 1 < end ? q[1] : -1;
   // "//!" and "/*!" mark comments that must stay.
   // A comment inside a directive line is no leading comment.
-  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (lead_region_ && !lead_line_));
-  if (lead_ == Lead::kOpen && (next == '/' || next == '*')) {
+  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (leading_.region && !leading_.line_has_token));
+  if (LeadingOpen() && (next == '/' || next == '*')) {
     // Leading comments are only read for now: each one whole, by Run.
-    std::memset(lic_, 0, sizeof(lic_));
-    lic_starts_ = 0;
-    lic_after_lead_ = false;
-    lic_read_ = !lead_line_;
+    std::memset(leading_.tail, 0, sizeof(leading_.tail));
+    leading_.tail_starts = 0;
+    leading_.after_lead_byte = false;
+    leading_.reading = !leading_.line_has_token;
     verbatim_ = false;
     by_text_ = false;
     if (next == '/') {
@@ -713,8 +705,8 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
   if (by_text_) keeper_->Begin();
   if (next == '/') {
     StartLineComment(Offset(q));
-    line_keep_ |= bang;
-    line_verbatim_ = bang;
+    line_.keep |= bang;
+    line_.verbatim = bang;
     return LineComment(q + 2, end, out);
   }
   if (next == '*') {
@@ -739,14 +731,8 @@ const TextCleaner::Byte* TextCleaner::Backslash(const Byte* q, const Byte* end, 
     word_ = Word::kNone;
     return q + 1;
   }
-  // The directive goes on through a splice as if it were not there. Blanks still
-  // pending before it have ended a word ("#define \", then the name) by then.
-  const bool fresh = !line_content_;
-  if (pending_spaces_ != 0) DefineBlank();
-  const Define define = define_;
-  CodeBytes(q, 1, out);
-  define_ = !fresh ? define : lazy_directives_ ? Define::kNone : Define::kLineStart;
-  LineEnd(q + 1, static_cast<std::size_t>(n - 1), true, out);
+  rules_.Splice(q, static_cast<std::size_t>(n), out);
+  NoteToken('\\');
   return q + n;
 }
 
@@ -760,21 +746,8 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
   }
   if (Lacks(q, end, 2)) return q;
   const bool whole = q + 1 < end && dbcs_->trail[q[1]];
-  // Blanks before the character go out first, so that the "#define" state has taken
-  // them in before it steps over the character.
-  BeginToken(Last::kCode, c, out);
-  const Define define = define_;
-  CodeBytes(q, whole ? 2 : 1, out);
-  // A trail byte is no ASCII character: 0x5C is no backslash, 0x7E no '~'; the
-  // character goes on a name like a letter.
-  last_backslash_ = false;
-  solid_backslash_ = false;
-  last_byte_ = 0x80;
-  if (define != Define::kNone) {
-    static constexpr Byte kLetters[2] = {0x80, 0x80};
-    define_ = define;
-    DefineStep(kLetters, whole ? 2 : 1);
-  }
+  rules_.DoubleByte(q, whole ? 2 : 1, out);
+  NoteToken(c);
   // A double-byte character goes on a word like a letter that is no exponent.
   if (word_ == Word::kNumberExp) {
     word_ = Word::kNumber;
@@ -786,7 +759,7 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
-const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutBuffer& out) {
+const TextCleaner::Byte* TextCleaner::QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out) {
   if (lazy_directives_) DirectiveAt(q);
   if (InHeaderName()) {  // a byte of the name
     CodeBytes(q, 1, out);
@@ -799,8 +772,8 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
       run_start_ = q + 1;  // the number goes on
       return q + 1;
     }
-    OpenQuote('\'', out);
-    return Quoted(q + 1, end, out);
+    OpenLiteral('\'', out);
+    return Literal(q + 1, end, out);
   }
   if (*q == '"' && RawPrefix()) {
     // The delimiter: up to 16 bytes other than blanks, controls, parentheses,
@@ -811,7 +784,7 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
       ++d;
     if (d == end && !at_end_) return q;
     if (d < end && *d == '(') {
-      OpenQuote('"', out);
+      OpenLiteral('"', out);
       delim_len_ = static_cast<std::uint8_t>(d - (q + 1));
       std::memcpy(delim_, q + 1, delim_len_);
       out.Write(reinterpret_cast<const char*>(q + 1), static_cast<std::size_t>(d + 1 - (q + 1)));
@@ -820,8 +793,8 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
     }
     // Not a raw string after all: an ordinary string that begins at the quote.
   }
-  OpenQuote(*q, out);
-  return Quoted(q + 1, end, out);
+  OpenLiteral(*q, out);
+  return Literal(q + 1, end, out);
 }
 
 // ---------------------------------------------------------------------------
@@ -829,13 +802,13 @@ const TextCleaner::Byte* TextCleaner::Quote(const Byte* q, const Byte* end, OutB
 
 void TextCleaner::StartLineComment(std::uint64_t slash_at) {
   lex_ = Lex::kLine;
-  line_from_ = slash_at;
-  line_pending_spaces_ = pending_spaces_;
-  line_changed_ = changed_;
-  line_keep_ = solid_backslash_;
-  line_tail_ = CommentTail::kOther;
-  line_spliced_ = false;
-  RemovedLineComment();
+  line_.from = slash_at;
+  line_.pending_spaces = rules_.pending_spaces();
+  line_.changed = rules_.changed();
+  line_.keep = rules_.solid_backslash();
+  line_.tail = CommentTail::kOther;
+  line_.spliced = false;
+  rules_.RemovedLineComment();
 }
 
 // Whether the backslash at `at` is a character of its own rather than the trail of a
@@ -848,12 +821,12 @@ bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
 }
 
 // How the bytes [from, at) of a comment line end, `from` being a character
-// boundary; the bytes before `from` ended as line_tail_ says.
+// boundary; the bytes before `from` ended as line_.tail says.
 TextCleaner::CommentTail TextCleaner::LineTail(const Byte* from, const Byte* at) const {
   const Byte* k = at;
   while (k > from && IsBlank(k[-1])) --k;
   const bool blanks = k < at;
-  if (k == from) return line_tail_ != CommentTail::kOther && blanks ? CommentTail::kBackslashBlanks : line_tail_;
+  if (k == from) return line_.tail != CommentTail::kOther && blanks ? CommentTail::kBackslashBlanks : line_.tail;
   if (k[-1] != '\\' || !RealBackslash(from, k - 1)) return CommentTail::kOther;
   return blanks ? CommentTail::kBackslashBlanks : CommentTail::kBackslash;
 }
@@ -872,20 +845,20 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
         while (c < end && !(dbcs_->lead[*c] && c + 1 == end)) c += dbcs_->lead[*c] && dbcs_->trail[c[1]] ? 2 : 1;
         q = c;
       }
-      line_tail_ = LineTail(from, q);
+      line_.tail = LineTail(from, q);
       if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
       return q;
     }
     const CommentTail tail = LineTail(from, q);
     const int n = LineEndLength(q, end);
     if (n < 0) {
-      line_tail_ = tail;
+      line_.tail = tail;
       if (by_text_) keeper_->Line(text, static_cast<std::size_t>(q - text));
       return q;
     }
     if (tail == CommentTail::kBackslash) {  // the comment goes on in the next line
-      line_tail_ = CommentTail::kOther;
-      line_spliced_ = true;
+      line_.tail = CommentTail::kOther;
+      line_.spliced = true;
       p = from = q + n;
       continue;
     }
@@ -899,38 +872,30 @@ const TextCleaner::Byte* TextCleaner::LineComment(const Byte* p, const Byte* end
 bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out) {
   // A backslash and blanks before the line end splice the lines to GCC and Clang,
   // not to MSVC: the comment stays as it stands, so that every compiler reads on as before.
-  line_soft_splice_ = tail == CommentTail::kBackslashBlanks;
-  if (lead_ == Lead::kOpen) return true;  // nothing is written yet
-  if (by_text_ && !line_keep_) line_keep_ = keeper_->LineKept();
-  if (!line_keep_ && !line_soft_splice_) {
-    if (!lines_ || !line_spliced_) return true;
-    return LeaveLineEnds(line_from_ + 2, at, true, out);
+  line_.soft_splice = tail == CommentTail::kBackslashBlanks;
+  if (LeadingOpen()) return true;  // nothing is written yet
+  if (by_text_ && !line_.keep) line_.keep = keeper_->LineKept();
+  if (!line_.keep && !line_.soft_splice) {
+    if (!lines_ || !line_.spliced) return true;
+    return LeaveLineEnds(line_.from + 2, at, true, out);
   }
-  pending_spaces_ = line_pending_spaces_;
-  changed_ = line_changed_;
-  if (line_from_ >= base_) {
-    const Byte* from = feed_begin_ + (line_from_ - base_);
+  rules_.Restore(line_.pending_spaces, line_.changed);
+  if (line_.from >= base_) {
+    const Byte* from = feed_begin_ + (line_.from - base_);
     KeptBytes(from, static_cast<std::size_t>(at - from), out);
     return true;
   }
   // Its start went by with an earlier buffer: it is written when the text is read
   // again from there, and until then nothing more is.
-  kept_to_ = Offset(at);
-  lex_ = Lex::kSkip;
+  replay_to_ = Offset(at);
+  SkipRest(Replay::kKeptLine);
   return false;
 }
 
-void TextCleaner::KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) {
-  BeginToken(Last::kCode, p[0], out, false);
-  out.Write(reinterpret_cast<const char*>(p), n);
-  prev_byte_ = last_byte_ = ' ';  // no token goes on behind a comment
-  define_ = Define::kNone;
-}
-
-// A kept line comment whose start went by, read again: its bytes up to kept_to_ as
+// A kept line comment whose start went by, read again: its bytes up to replay_to_ as
 // they stand, then its line end.
 const TextCleaner::Byte* TextCleaner::KeptLine(const Byte* p, const Byte* end, OutBuffer& out) {
-  const std::uint64_t left = kept_to_ - Offset(p);
+  const std::uint64_t left = replay_to_ - Offset(p);
   if (left >= static_cast<std::uint64_t>(end - p)) {
     KeptBytes(p, static_cast<std::size_t>(end - p), out);
     return end;
@@ -946,19 +911,19 @@ const TextCleaner::Byte* TextCleaner::KeptLine(const Byte* p, const Byte* end, O
 void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
   lex_ = Lex::kCode;
   word_ = Word::kNone;
-  LineEnd(line_end, static_cast<std::size_t>(n), line_soft_splice_, out);
+  LineEnd(line_end, static_cast<std::size_t>(n), line_.soft_splice, out);
   // Behind a backslash and blanks the next line goes on the comment to GCC and
   // Clang, and starts afresh to MSVC: a directive there is read as MSVC reads it.
-  if (line_soft_splice_ && !lazy_directives_) define_ = Define::kLineStart;
-  if (lazy_directives_ && !line_soft_splice_) {
+  if (line_.soft_splice && !lazy_directives_) rules_.directive().set(Directive::kLineStart);
+  if (lazy_directives_ && !line_.soft_splice) {
     // The comment saw where its line ends, also behind the trail byte of a double-byte
     // character, which the raw reading would take for a backslash.
     lazy_at_ = Offset(line_end + n);
     directive_mark_ = false;
-    lazy_define_ = Define::kLineStart;
+    lazy_directive_.set(Directive::kLineStart);
     lazy_tail_[0] = lazy_tail_[1] = '\n';
   }
-  line_soft_splice_ = false;
+  line_.soft_splice = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -968,17 +933,17 @@ void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
-  keep_comment_ = lead_ != Lead::kOpen && (!block_ || solid_backslash_ || verbatim_);
-  comment_lines_ = false;
-  if (keep_comment_) DefineBlank();
+  keep_comment_ = !LeadingOpen() && (!block_ || rules_.solid_backslash() || verbatim_);
+  line_ends_.in_block = false;
+  if (keep_comment_) rules_.directive().Blank();
   // First on its line, the comment is a blank before what may yet be a directive.
-  define_around_comment_ = line_content_ || lazy_directives_ ? define_ : Define::kLineStart;
+  directive_around_comment_ =
+      rules_.line_content() || lazy_directives_ ? rules_.directive().at() : Directive::kLineStart;
   if (verbatim_) {
     KeptBytes(body - 2, 2, out);
   } else if (keep_comment_) {
     CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
   } else {
-    at_comment_ = {last_, last_backslash_, line_content_, any_line_end_, gap_, changed_, pending_spaces_};
     comment_body_ = Offset(body);
   }
 }
@@ -1030,9 +995,9 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   bool closed;
   const Byte* q = CommentEnd(p, end, closed);
   if (by_text_) keeper_->Block(p, static_cast<std::size_t>(q - p));
-  if (lines_ && !comment_lines_) comment_lines_ = line_end_scan_->Find<kLineStops>(p, q) != q;
+  if (lines_ && !line_ends_.in_block) line_ends_.in_block = line_end_scan_->Find<kLineStops>(p, q) != q;
   if (!closed) return q;
-  if (lines_ && comment_lines_ && line_content_ && q == end && !at_end_ && lead_ != Lead::kOpen) {
+  if (lines_ && line_ends_.in_block && rules_.line_content() && q == end && !at_end_ && !LeadingOpen()) {
     // Whether anything follows decides how its line ends go out: the closing '/'
     // waits for the next bytes, or for the end.
     star_ = StarEnd::kStar;
@@ -1040,9 +1005,9 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   }
   lex_ = Lex::kCode;
   word_ = Word::kNone;
-  if (by_text_ && lead_ != Lead::kOpen && keeper_->BlockKept()) return KeptByText(q, end, out);
-  RemovedBlockComment();
-  if (comment_lines_ && lead_ != Lead::kOpen && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  if (by_text_ && !LeadingOpen() && keeper_->BlockKept()) return KeptByText(q, end, out);
+  rules_.RemovedBlockComment();
+  if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(comment_body_, q, false, out)) return end;
   return q;
 }
 
@@ -1050,14 +1015,14 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
 // from its "/*" to `q` as it stands, now, or when the text is read again from there.
 const TextCleaner::Byte* TextCleaner::KeptByText(const Byte* q, const Byte* end, OutBuffer& out) {
   if (comment_body_ - 2 < base_) {
-    lex_ = Lex::kSkipBlock;
+    SkipRest(Replay::kKeptBlock);
     return end;
   }
-  DefineBlank();
-  const Define define = define_;
+  rules_.directive().Blank();
+  const Directive at = rules_.directive().at();
   const Byte* const from = feed_begin_ + (comment_body_ - 2 - base_);
   KeptBytes(from, static_cast<std::size_t>(q - from), out);
-  define_ = define;
+  rules_.directive().set(at);
   return q;
 }
 
@@ -1070,7 +1035,7 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
     lex_ = Lex::kCode;
     word_ = Word::kNone;
     verbatim_ = false;
-    define_ = define_around_comment_;
+    rules_.directive().set(directive_around_comment_);
     if (lazy_directives_) PassCommentForDirective(q);
   }
   return q;
@@ -1085,17 +1050,17 @@ const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte*
 bool TextCleaner::LeaveLineEnds(std::uint64_t from, const Byte* to, bool line_comment, OutBuffer& out) {
   // Nothing follows a comment that ends the text: a splice there would end the text
   // in a backslash and a line end, which compilers warn of.
-  lines_spliced_ = line_content_ && !(at_end_ && to == feed_end_);
+  line_ends_.as_splices = rules_.line_content() && !(at_end_ && to == feed_end_);
   if (from >= base_) {
     CommentLineEnds(feed_begin_ + (from - base_), to, out);
     return true;
   }
   // The comment began in an earlier buffer: its line ends are written when the text
   // is read again from there, and until then nothing more is.
-  lines_from_ = from;
-  lines_of_line_comment_ = line_comment;
-  kept_to_ = Offset(to);
-  lex_ = Lex::kSkipLines;
+  line_ends_.from = from;
+  line_ends_.of_line_comment = line_comment;
+  replay_to_ = Offset(to);
+  SkipRest(Replay::kLineEnds);
   return false;
 }
 
@@ -1108,27 +1073,14 @@ void TextCleaner::CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out
 }
 
 void TextCleaner::CommentLineEnd(const Byte* p, int n, OutBuffer& out) {
-  if (!lines_spliced_) {
-    LineEnd(p, static_cast<std::size_t>(n), false, out);
-    return;
-  }
-  // When no spaces wait, blanks and splices go out inside runs of code that
-  // last_byte_ does not see into: a blank then goes in unless one was written last.
-  const bool spaced = last_ == Last::kSpace;
-  BeginToken(Last::kCode, ' ', out, false);
-  if (spaces_pending_ ? !kNeverJoins[last_byte_] : !spaced && last_byte_ != ' ') out.Put(' ');
-  out.Put('\\');
-  prev_byte_ = ' ';
-  last_byte_ = '\\';
-  DefineBlank();
-  changed_ = true;
-  LineEnd(p, static_cast<std::size_t>(n), true, out);
+  rules_.LeftLineEnd(p, static_cast<std::size_t>(n), line_ends_.as_splices, out);
+  if (!line_ends_.as_splices) leading_.line_has_token = false;
 }
 
-// A removed comment read again from lines_from_: its line ends up to kept_to_, then
+// A removed comment read again from line_ends_.from: its line ends up to replay_to_, then
 // for a line comment its own line end.
 const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out) {
-  const std::uint64_t left = kept_to_ - Offset(p);
+  const std::uint64_t left = replay_to_ - Offset(p);
   const Byte* const stop = left < static_cast<std::uint64_t>(end - p) ? p + left : end;
   while ((p = line_end_scan_->Find<kLineStops>(p, stop)) != stop) {
     const int n = LineEndLength(p, end);
@@ -1137,7 +1089,7 @@ const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte
     p += n;
   }
   if (p == end) return p;
-  if (!lines_of_line_comment_) {
+  if (!line_ends_.of_line_comment) {
     lex_ = Lex::kCode;
     word_ = Word::kNone;
     return CodeRun(p, end, out);
@@ -1177,7 +1129,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         if (ClosesAfterStar(from, q)) {
           lex_ = Lex::kCode;
           word_ = Word::kNone;
-          define_ = define_around_comment_;
+          rules_.directive().set(directive_around_comment_);
           if (lazy_directives_) PassCommentForDirective(q + 1);
           return q + 1;
         }
@@ -1187,7 +1139,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
         const Byte* r = q + 1;
         bool tab = c == '\t';
         while (r < end && (*r == ' ' || *r == '\t')) tab |= *r++ == '\t';
-        if (tab) changed_ = true;
+        if (tab) rules_.MarkChanged();
         Spaces(static_cast<std::uint64_t>(r - q), out);
         q = r - 1;
         break;
@@ -1195,7 +1147,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
       case '\r':
       case '\n': {
         const int n = LineEndLength(q, end);
-        LineEnd(q, static_cast<std::size_t>(n), SplicedHere(), out);
+        LineEnd(q, static_cast<std::size_t>(n), rules_.SplicedHere(), out);
         q += n - 1;
         break;
       }
@@ -1211,7 +1163,7 @@ const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte*
 // From behind the opening quote (or where the last buffer left it) to the closing
 // quote or the line end, which ends an unterminated literal too. An escape takes the
 // byte behind it, with a CR its LF, with a lead its trail; so does a lead outside one.
-const TextCleaner::Byte* TextCleaner::Quoted(const Byte* p, const Byte* end, OutBuffer& out) {
+const TextCleaner::Byte* TextCleaner::Literal(const Byte* p, const Byte* end, OutBuffer& out) {
   const StopScanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
   for (;;) {
     const Byte* q = scan->Find<kQuotedStops>(p, end);
@@ -1282,77 +1234,50 @@ const TextCleaner::Byte* TextCleaner::RawBody(const Byte* p, const Byte* end, Ou
 // ---------------------------------------------------------------------------
 
 bool TextCleaner::Finish(OutBuffer& out) {
-  if (lead_ == Lead::kOpen) {
+  if (LeadingOpen()) {
     DiscardOut sink;
     at_end_ = true;
     Run(stage_, stage_, stage_ + staged_, total_ - staged_, sink);
     at_end_ = false;
-    EndLeadRegion();  // ended among them
-    Reset(lead_);
+    EndLeadingComments();  // ended among them
+    Reset(leading_.state);
     return false;
   }
-  if (lex_ == Lex::kSkipAll) {
-    Reset(lead_);
-    return false;
-  }
+  // Settled in an earlier buffer, the leading comments leave nothing to read to the end.
+  if (lex_ == Lex::kSkip && replay_ == Replay::kFromStart) return Replaying(out);
   // The text ends: what waited for bytes to look at is read with none behind it.
   at_end_ = true;
   Run(stage_, stage_, stage_ + staged_, total_ - staged_, out);
   at_end_ = false;
   staged_ = 0;
   switch (lex_) {
-    case Lex::kSkip:
-      // A kept line comment began in an earlier buffer: read again from its "//".
-      lex_ = Lex::kKeptLine;
-      Restart(line_from_);
-      return false;
-    case Lex::kSkipLines:
-      lex_ = Lex::kReplayedLines;
-      Restart(lines_from_);
-      return false;
-    case Lex::kSkipBlock:
-      // A block comment that its text keeps began in an earlier buffer: read again
-      // from behind its "/*", which goes out now.
-      DefineBlank();
-      define_around_comment_ = define_;
-      KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
-      lex_ = Lex::kBlock;
-      keep_comment_ = verbatim_ = true;
-      star_ = StarEnd::kOther;
-      Restart(comment_body_);
-      return false;
+    case Lex::kSkip: return Replaying(out);
     case Lex::kLine:
       // A line comment runs to the end of the text: a "//!" one, one behind a backslash
       // and one its text keeps stay; a removed one continued by splices leaves their
       // line ends.
-      if (line_verbatim_ || line_keep_ || (by_text_ && keeper_->LineKept())) {
-        pending_spaces_ = line_pending_spaces_;
-        changed_ = line_changed_;
-        kept_to_ = total_;
+      if (line_.verbatim || line_.keep || (by_text_ && keeper_->LineKept())) {
+        rules_.Restore(line_.pending_spaces, line_.changed);
+        replay_to_ = total_;
         lex_ = Lex::kKeptLine;
-        Restart(line_from_);
+        Restart(line_.from);
         return false;
       }
-      if (lines_ && line_spliced_) {
-        lines_spliced_ = false;  // the comment ends the text: nothing follows its line ends
-        lines_from_ = line_from_ + 2;
-        lines_of_line_comment_ = true;
-        kept_to_ = total_;
+      if (lines_ && line_.spliced) {
+        line_ends_.as_splices = false;  // the comment ends the text: nothing follows its line ends
+        line_ends_.from = line_.from + 2;
+        line_ends_.of_line_comment = true;
+        replay_to_ = total_;
         lex_ = Lex::kReplayedLines;
-        Restart(lines_from_);
+        Restart(line_ends_.from);
         return false;
       }
       break;
     case Lex::kBlock:
       if (!keep_comment_) {
-        // An unclosed comment is no comment to remove: give it back as it stands.
-        last_ = at_comment_.last;
-        last_backslash_ = at_comment_.last_backslash;
-        line_content_ = at_comment_.line_content;
-        any_line_end_ = at_comment_.any_line_end;
-        gap_ = at_comment_.gap;
-        changed_ = at_comment_.changed;
-        pending_spaces_ = at_comment_.pending_spaces;
+        // An unclosed comment is no comment to remove: give it back as it stands. A
+        // removed comment touches the output side only once it closes, so that side
+        // still stands as it did at its "/*".
         CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
         keep_comment_ = true;
         star_ = StarEnd::kOther;
@@ -1364,23 +1289,52 @@ bool TextCleaner::Finish(OutBuffer& out) {
       break;
   }
   lex_ = Lex::kCode;
-  gap_ = false;
-  // The end of the text ends its last line, so blanks before it go with blank lines,
-  // but behind a splice, where the text would end in a backslash and a line end.
-  if (pending_spaces_ != 0) FlushSpaces(last_ == Last::kSplice ? Last::kStart : Last::kLineEnd, '\n', out);
+  rules_.EndText(out);
   return true;
 }
 
+// The text ended with the rest skipped: it is read again from where that began.
+bool TextCleaner::Replaying(OutBuffer& out) {
+  switch (replay_) {
+    case Replay::kKeptLine:
+      // A kept line comment began in an earlier buffer: read again from its "//".
+      lex_ = Lex::kKeptLine;
+      Restart(line_.from);
+      break;
+    case Replay::kLineEnds:
+      lex_ = Lex::kReplayedLines;
+      Restart(line_ends_.from);
+      break;
+    case Replay::kKeptBlock:
+      // A block comment that its text keeps began in an earlier buffer: read again
+      // from behind its "/*", which goes out now.
+      rules_.directive().Blank();
+      directive_around_comment_ = rules_.directive().at();
+      KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
+      lex_ = Lex::kBlock;
+      keep_comment_ = verbatim_ = true;
+      star_ = StarEnd::kOther;
+      Restart(comment_body_);
+      break;
+    case Replay::kFromStart: Reset(leading_.state); break;
+  }
+  return false;
+}
+
 std::uint64_t TextCleaner::open_comment_from() const {
-  if (lead_ == Lead::kOpen) return 0;
+  if (LeadingOpen()) return 0;
   switch (lex_) {
-    case Lex::kSkipAll: return 0;
     case Lex::kBlock: return keep_comment_ ? kNoReplay : comment_body_;
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
-    case Lex::kLine:
-    case Lex::kSkip: return line_from_;
-    case Lex::kSkipLines: return lines_from_;
-    case Lex::kSkipBlock: return comment_body_;
+    case Lex::kLine: return line_.from;
+    case Lex::kSkip:
+      switch (replay_) {
+        case Replay::kKeptLine: return line_.from;
+        case Replay::kLineEnds: return line_ends_.from;
+        case Replay::kFromStart: return 0;
+        case Replay::kKeptBlock: return comment_body_;
+      }
+      return 0;
     case Lex::kCode:
       // Code waits on a '/' only while it is the last byte fed: it may open one.
       return staged_ != 0 && stage_[0] == '/' ? total_ - staged_ : kNoReplay;

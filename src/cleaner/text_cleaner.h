@@ -10,6 +10,7 @@
 #include "cleaner/clean_options.h"
 #include "cleaner/dbcs.h"
 #include "cleaner/out_buffer.h"
+#include "cleaner/output_rules.h"
 
 namespace gorvane {
 
@@ -36,31 +37,23 @@ class TextCleaner {
   static constexpr std::uint64_t kNoReplay = ~std::uint64_t{0};
   std::uint64_t open_comment_from() const;
   // Whether the output differs from the input so far.
-  bool changed() const { return changed_; }
+  bool changed() const { return rules_.changed(); }
 
  private:
   using Byte = unsigned char;
   // What the bytes read so far leave open; each is a construct that may run on
   // through any number of buffers.
   enum class Lex : std::uint8_t;
+  // Why the rest of the text is skipped until it is read again.
+  enum class Replay : std::uint8_t;
   // What the code before a quote was, to tell literal prefixes and digit separators.
   enum class Word : std::uint8_t;
-  // The kind of the last thing written, for the whitespace rules.
-  enum class Last : std::uint8_t;
   enum class StarEnd : std::uint8_t;
   enum class CommentTail : std::uint8_t;
-
-  // Where the words of a directive line stand: to keep the blank behind the name in
-  // "#define NAME", and to read a header name as one token.
-  enum class Define : std::uint8_t;
+  using Directive = DirectiveLine::At;
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
-  enum class Lead : std::uint8_t { kOff, kOpen, kKeep, kDrop };
-  struct OutState {
-    Last last;
-    bool last_backslash, line_content, any_line_end, gap, changed;
-    std::uint64_t pending_spaces;
-  };
+  enum class Leading : std::uint8_t { kOff, kOpen, kKeep, kDrop };
 
   // The input side. The most any decision looks ahead, counted from its first byte:
   // a quote, up to 16 delimiter bytes and the '(' of a raw string.
@@ -75,10 +68,12 @@ class TextCleaner {
   // text is cleaned from its start again, at once when this is its first buffer.
   void FeedLeading(const char* data, std::size_t size, OutBuffer& out);
   // Back to the start of the text, with the leading comments settled.
-  void Reset(Lead lead);
+  void Reset(Leading settled);
+  // Whether the leading comments are still being read, with nothing written.
+  bool LeadingOpen() const { return leading_.state == Leading::kOpen; }
   void PickScanners();
-  void LeadToken(Byte first);
-  void EndLeadRegion();
+  void LeadingToken(Byte first);
+  void EndLeadingComments();
   void MatchLicence(const Byte* p, const Byte* end);
   // Whether fewer than `n` bytes from p are there and more may come: the construct
   // then stops before p and takes it up again with the next buffer.
@@ -94,6 +89,9 @@ class TextCleaner {
   // line end may yet come.
   const Byte* BeforeOpenSplice(const Byte* from, const Byte* end) const;
   void Restart(std::uint64_t offset);
+  // Nothing more is read until the text is read again, for `why`.
+  void SkipRest(Replay why);
+  bool Replaying(OutBuffer& out);
 
   // One helper per construct; each reads from p to the construct's end or to the
   // end of the bytes, and returns where it stopped.
@@ -104,7 +102,7 @@ class TextCleaner {
   const Byte* Slash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* Backslash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LeadInCode(const Byte* q, const Byte* end, OutBuffer& out);
-  const Byte* Quote(const Byte* q, const Byte* end, OutBuffer& out);
+  const Byte* QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LineComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
   void OpenBlockComment(const Byte* body, OutBuffer& out);
@@ -125,31 +123,42 @@ class TextCleaner {
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
   bool ClosesAfterStar(const Byte* from, const Byte* at) const;
-  const Byte* Quoted(const Byte* p, const Byte* end, OutBuffer& out);
+  const Byte* Literal(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RawBody(const Byte* p, const Byte* end, OutBuffer& out);
   void RawBytes(const Byte* p, const Byte* end, OutBuffer& out);
 
-  void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out);
-  void OpenQuote(Byte quote, OutBuffer& out);
+  void OpenLiteral(Byte quote, OutBuffer& out);
   void StartLineComment(std::uint64_t slash_at);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
   bool SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out);
   void EndLineComment(const Byte* line_end, int n, OutBuffer& out);
-  void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out);
   bool RealBackslash(const Byte* from, const Byte* at) const;
   CommentTail LineTail(const Byte* from, const Byte* at) const;
   void UpdateWord(const Byte* from, const Byte* to);
   void StepWord(Byte c);
   bool RawPrefix() const;
 
-  // Whitespace rules on the output side.
-  void Spaces(std::uint64_t n, OutBuffer& out);
-  // `first` is the first byte of the token, or '\n' for a line end. What is not `code`
-  // (a kept comment, a splice left for a comment's line end) ends no leading comments.
-  void BeginToken(Last kind, Byte first, OutBuffer& out, bool code = true);
-  void DefineStep(const Byte* p, std::size_t n);
-  void DefineBlank();  // a blank written or kept, as DefineStep sees it
+  // The output side, with the leading comments told of each token and line end.
+  // What is not code (a kept comment, a splice left for a comment's line end) ends
+  // no leading comments.
+  void NoteToken(Byte first) {
+    if (leading_.region) LeadingToken(first);
+  }
+  [[gnu::always_inline]] void CodeBytes(const Byte* p, std::size_t n, OutBuffer& out) {
+    rules_.Code(p, n, out);
+    NoteToken(p[0]);
+  }
+  void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) { rules_.Kept(p, n, out); }
+  [[gnu::always_inline]] void Spaces(std::uint64_t n, OutBuffer& out) { rules_.Spaces(n, out); }
+  [[gnu::always_inline]] void Comma(OutBuffer& out) {
+    rules_.Comma(out);
+    NoteToken(',');
+  }
+  [[gnu::always_inline]] void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out) {
+    rules_.LineEnd(bytes, n, splice, out);
+    if (!splice) leading_.line_has_token = false;
+  }
   // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
@@ -161,21 +170,10 @@ class TextCleaner {
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
   bool bom_open_ = true;  // whether the text may yet start with a byte-order mark
   void PassCommentForDirective(const Byte* after);
-  void Comma(OutBuffer& out);
-  void LineEnd(const Byte* bytes, std::size_t n, bool splice, OutBuffer& out);
-  // Whether a line end written now follows a backslash directly: a splice, which a
-  // kept comment keeps like code does, so no rule can join a '*' to a '/' across it.
-  bool SplicedHere() const;
-  void RemovedLineComment();
-  void RemovedBlockComment();
-  void FlushSpaces(Last next, Byte first, OutBuffer& out);
 
   // Options, fixed for the text.
-  bool block_ = false, blank_ = false, extra_ = false;
-  bool license_ = false, lines_ = false;
-  bool drop_empty_ = false;  // empty lines go: blank lines, and line numbers not kept
+  bool block_ = false, license_ = false, lines_ = false;
   CleanOptions options_;
-  bool spaces_pending_ = false;  // spaces wait for what follows them
   const DbcsTable* dbcs_;
   const StopScanner* code_scan_;
   const StopScanner* comment_scan_;
@@ -184,7 +182,6 @@ class TextCleaner {
   const StopScanner* line_end_scan_;
   const StopScanner* directive_scan_;
 
-  bool changed_ = false;
   // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
   // the last one with the first bytes of the next behind them.
   const Byte* feed_begin_ = nullptr;
@@ -195,44 +192,60 @@ class TextCleaner {
   std::size_t staged_ = 0;
   Byte stage_[2 * kLookAhead];
 
+  // Replays: the text is read again from replay_from_, and what was read already
+  // ends at replay_to_.
   std::uint64_t replay_from_ = 0;
-  bool keep_comment_ = false;       // the open block comment stays in the output
-  OutState at_comment_{};           // output state where the open block comment began
+  std::uint64_t replay_to_ = 0;
+  Replay replay_{};  // while lex_ is kSkip
+
+  // The open block comment.
+  bool keep_comment_ = false;       // it stays in the output
+  bool verbatim_ = false;           // it stays byte for byte
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
 
   // The open line comment.
-  std::uint64_t line_from_ = 0;            // input offset of its "//"
-  std::uint64_t line_pending_spaces_ = 0;  // output state at its "//"
-  bool line_changed_ = false;
-  // It stays as it stands: it follows a backslash, so that removing it would leave
-  // a backslash before the line end.
-  bool line_keep_ = false;
-  CommentTail line_tail_{};        // how the bytes of its current line so far end
-  bool line_soft_splice_ = false;  // its line end follows a backslash and blanks
-  std::uint64_t kept_to_ = 0;      // input offset where a kept comment read again ends
-  bool verbatim_ = false;          // the open block comment stays byte for byte
+  struct OpenLineComment {
+    std::uint64_t from = 0;            // input offset of its "//"
+    std::uint64_t pending_spaces = 0;  // output state at its "//"
+    bool changed = false;
+    // It stays as it stands: it follows a backslash, so that removing it would leave
+    // a backslash before the line end.
+    bool keep = false;
+    bool verbatim = false;     // it is a "//!" one
+    bool spliced = false;      // it runs on through a splice
+    CommentTail tail{};        // how the bytes of its current line so far end
+    bool soft_splice = false;  // its line end follows a backslash and blanks
+  };
+  OpenLineComment line_;
+
   // Kept comments by their text (markers, patterns): whether the open comment is
   // one that its text decides, and what reads it.
   bool by_text_ = false;
   std::shared_ptr<CommentKeeper> keeper_;
-  // Kept lines: the removed comment whose line ends are left behind.
-  bool comment_lines_ = false;  // the open removed block comment holds a line end
-  bool line_spliced_ = false;   // the open line comment runs on through a splice
-  bool line_verbatim_ = false;  // the open line comment is a "//!" one
-  bool lines_spliced_ = false;  // its line ends go out as splices, the logical line goes on
-  bool lines_of_line_comment_ = false;
-  std::uint64_t lines_from_ = 0;  // input offset where its line ends are looked for
 
-  Lead lead_ = Lead::kOff;
-  bool lead_region_ = false;  // no line of code yet
-  bool lead_line_ = false;    // the logical line has a token other than a kept comment
-  bool lead_found_ = false;   // a leading comment names a licence
-  // The last bytes of the comment being read (lower case), and which of them begin a
-  // character (bit 0: the last byte).
-  Byte lic_[9] = {};
-  std::uint16_t lic_starts_ = 0;
-  bool lic_after_lead_ = false;  // the last byte is a lead byte that began a character
-  bool lic_read_ = false;        // the comment being read is a leading one
+  // Kept lines: the removed comment whose line ends are left behind.
+  struct LeftLineEnds {
+    bool in_block = false;    // the open removed block comment holds a line end
+    bool as_splices = false;  // they go out as splices: the logical line goes on
+    bool of_line_comment = false;
+    std::uint64_t from = 0;  // input offset where they are looked for
+  };
+  LeftLineEnds line_ends_;
+
+  // Kept licences: the comments before the first line of code.
+  struct LeadingComments {
+    Leading state = Leading::kOff;
+    bool region = false;          // no line of code yet
+    bool line_has_token = false;  // the logical line has a token other than a kept comment
+    bool found = false;           // a leading comment names a licence
+    bool reading = false;         // the comment being read is a leading one
+    // The last bytes of the comment being read (lower case), and which of them begin
+    // a character (bit 0: the last byte).
+    Byte tail[9] = {};
+    std::uint16_t tail_starts = 0;
+    bool after_lead_byte = false;  // the last byte is a double-byte lead that began a character
+  };
+  LeadingComments leading_;
 
   // Lexer.
   Lex lex_;
@@ -245,35 +258,17 @@ class TextCleaner {
   Byte ident_[3] = {};
   const Byte* run_start_ = nullptr;  // code bytes since here are not yet in word_
 
-  // Output side.
-  Last last_;
-  // The last code byte written is a backslash: it would join a line end behind it.
-  bool last_backslash_ = false;
-  // The last non-blank byte written is a backslash: a comment removed behind it
-  // would leave the backslash and blanks before a line end, a splice to some
-  // compilers.
-  bool solid_backslash_ = false;
-  bool last_cr_ = false;  // the last byte written is a CR that ends a line
-  Byte last_byte_ = 0;    // the last byte written, splices left out
-  Byte prev_byte_ = 0;    // the byte before it
-  Byte splice_left_ = 0;  // the last byte before the latest line splice
-  Define define_;
-  // Where code runs over line ends, the directive state is kept apart from define_
-  // (which then reads nothing), up to date to input offset lazy_at_.
+  OutputRules rules_;
+  // Where code runs over line ends, the directive lines are read from the input, not
+  // on the output side, and only where a "//", a "/*" or a quote needs them: the
+  // state up to date to input offset lazy_at_.
   bool lazy_directives_ = false;
-  Define lazy_define_;
+  DirectiveLine lazy_directive_{Directive::kLineStart};
   std::uint64_t lazy_at_ = 0;
   bool directive_mark_ = false;  // a '#' or '%' may stand behind lazy_at_
   Byte lazy_tail_[2] = {};       // the two bytes before lazy_at_
-  Byte directive_word_[18];      // the word being read on a directive line, as long as the longest one looked for
-  std::uint8_t directive_len_ = 0;
   // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
-  Define define_around_comment_{};
-  bool line_content_ = false;  // something other than blanks since the last line end
-  bool any_line_end_ = false;
-  bool comment_line_ = false;  // a comment was removed from the line
-  bool gap_ = false;           // a removed comment had a non-blank on its left
-  std::uint64_t pending_spaces_ = 0;
+  Directive directive_around_comment_{};
 };
 
 // Ends a cleaning after the last Feed: `feed_from(offset)` feeds the text again from

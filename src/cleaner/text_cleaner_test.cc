@@ -231,6 +231,10 @@ const Case kCases[] = {
     {"gbk_trail_backslash_ends_comment", "", "// \x81\x5C↵int x;↵", "↵int x;↵"},
     {"gbk_trail_backslash_in_string", "", "s = \"\x81\x5C\"; // c↵", "s = \"\x81\x5C\"; ↵"},
     {"gbk_lead_without_trail", "", "s = \"\x81\"; // c↵", "s = \"\x81\"; ↵"},
+    // A removed comment keeps a lead byte apart from a byte that would be its trail.
+    {"gbk_lead_without_trail_before_comment", "b", "a\x81/**/]k;↵", "a\x81 ]k;↵"},
+    {"gbk_lead_without_trail_before_comment_and_no_trail", "b", "a\x81/**/;↵", "a\x81;↵"},
+    {"gbk_character_before_comment", "b", "a\x81\x40/**/]k;↵", "a\x81\x40]k;↵"},
     {"gbk_trail_r_is_no_raw_prefix", "", "\x81R\"(\" // c↵", "\x81R\"(\" ↵"},
     {"bom_means_utf8", "", "\xEF\xBB\xBF// \x81\\↵x↵", "\xEF\xBB\xBF↵"},
     {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},

@@ -1,0 +1,125 @@
+#include "cleaner/directive_line.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "cleaner/byte_classes.h"
+
+namespace gorvane {
+namespace {
+
+constexpr std::string_view kDefineWord = "define";
+constexpr std::string_view kIncludeWords[] = {"include", "include_next", "import"};
+constexpr std::string_view kIfWords[] = {"if", "elif"};
+constexpr std::string_view kHasIncludeWords[] = {"__has_include", "__has_include_next"};
+
+template <std::size_t N>
+bool OneOf(std::string_view word, const std::string_view (&words)[N]) {
+  for (std::string_view w : words) {
+    if (word == w) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Each state takes the run of bytes it stays in at once: blanks, a word, a header name.
+void DirectiveLine::Step(const Byte* p, std::size_t n) {
+  using byte_class::IsBlank;  // a form feed or vertical tab is a blank here too
+  using byte_class::IsIdentByte;
+  const Byte* const end = p + n;
+  auto skip_blanks = [&] {
+    while (p < end && IsBlank(*p)) ++p;
+    return p < end;
+  };
+  while (p < end) {
+    switch (at_) {
+      case At::kNone: return;
+      case At::kLineStart:
+        if (!skip_blanks()) return;
+        at_ = *p == '#' ? At::kHash : *p == '%' ? At::kPercent : At::kNone;
+        ++p;
+        break;
+      case At::kPercent: at_ = *p++ == ':' ? At::kHash : At::kNone; break;
+      case At::kHash:
+        if (!skip_blanks()) return;
+        if (IsIdentByte(*p)) {
+          at_ = At::kDirective;
+          word_len_ = 0;
+        } else {
+          at_ = At::kNone;
+        }
+        break;
+      case At::kIfWord:
+      case At::kDirective: {
+        for (; p < end && IsIdentByte(*p); ++p) {
+          if (word_len_ < sizeof(word_)) word_[word_len_] = *p;
+          if (word_len_ <= sizeof(word_)) ++word_len_;  // one more than fits matches no word
+        }
+        if (p == end) return;
+        // A word longer than the buffer is none of those looked for. The byte that
+        // ends it is looked at again in the state the word leads to.
+        const std::string_view word = word_len_ <= sizeof(word_)
+                                          ? std::string_view(reinterpret_cast<const char*>(word_), word_len_)
+                                          : std::string_view();
+        if (at_ == At::kIfWord) {
+          at_ = OneOf(word, kHasIncludeWords) ? At::kHasInclude : At::kIf;
+        } else if (word == kDefineWord) {
+          at_ = IsBlank(*p++) ? At::kAfterDefine : At::kNone;
+        } else {
+          at_ = OneOf(word, kIncludeWords) ? At::kInclude : OneOf(word, kIfWords) ? At::kIf : At::kNone;
+        }
+        break;
+      }
+      case At::kAfterDefine:
+        if (!skip_blanks()) return;
+        at_ = IsIdentByte(*p) && !byte_class::IsDigit(*p) ? At::kName : At::kNone;
+        ++p;
+        break;
+      case At::kName:
+        while (p < end && IsIdentByte(*p)) ++p;
+        if (p < end) at_ = At::kNone;
+        return;
+      case At::kInclude:
+        if (!skip_blanks()) return;
+        at_ = *p++ == '<' ? At::kHeaderName : At::kNone;
+        break;
+      case At::kHeaderName:
+        if (std::memchr(p, '>', static_cast<std::size_t>(end - p)) != nullptr) at_ = At::kNone;
+        return;
+      case At::kIf:
+        while (p < end && !IsIdentByte(*p)) ++p;
+        if (p == end) return;
+        at_ = At::kIfWord;
+        word_len_ = 0;
+        break;
+      case At::kHasInclude:
+        if (!skip_blanks()) return;
+        if (*p == '(') {
+          at_ = At::kHasIncludeParen;
+          ++p;
+        } else {
+          at_ = At::kIf;
+        }
+        break;
+      case At::kHasIncludeParen:
+        if (!skip_blanks()) return;
+        if (*p == '<') {
+          at_ = At::kIfHeaderName;
+          ++p;
+        } else {
+          at_ = At::kIf;
+        }
+        break;
+      case At::kIfHeaderName: {
+        const void* close = std::memchr(p, '>', static_cast<std::size_t>(end - p));
+        if (close == nullptr) return;
+        at_ = At::kIf;
+        p = static_cast<const Byte*>(close) + 1;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace gorvane

@@ -1,0 +1,60 @@
+// Where the words of a directive line stand, read a run of bytes at a time: to keep
+// the blank behind the name in "#define NAME", and to read the "<...>" of
+// "#include" or "__has_include(" as one header name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gorvane {
+
+class DirectiveLine {
+ public:
+  using Byte = unsigned char;
+  // At the start of a line, after a '%', after the '#' (or "%:"), inside the
+  // directive's name; then for "#define NAME", after "define" and inside the name;
+  // for "#include" (and "#include_next", "#import"), after the directive's name and
+  // inside a "<...>" header name; for "#if" and "#elif", between words, inside one,
+  // after "__has_include" (or "__has_include_next"), after its '(' and inside its
+  // header name.
+  enum class At : std::uint8_t {
+    kNone,
+    kLineStart,
+    kPercent,
+    kHash,
+    kDirective,
+    kAfterDefine,
+    kName,
+    kInclude,
+    kHeaderName,
+    kIf,
+    kIfWord,
+    kHasInclude,
+    kHasIncludeParen,
+    kIfHeaderName,
+  };
+
+  explicit DirectiveLine(At at) : at_(at) {}
+  At at() const { return at_; }
+  // Moves the line to `at`; a word being read goes on from what it held.
+  void set(At at) { at_ = at; }
+  bool open() const { return at_ != At::kNone; }
+  // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
+  bool InHeaderName() const { return at_ == At::kHeaderName || at_ == At::kIfHeaderName; }
+
+  void Step(const Byte* p, std::size_t n);
+  // A blank written or kept.
+  [[gnu::always_inline]] void Blank() {
+    // Only a word, the name of "#define NAME" and a '%' that may begin "%:" end at a blank.
+    if (at_ != At::kDirective && at_ != At::kIfWord && at_ != At::kName && at_ != At::kPercent) return;
+    static constexpr Byte kBlank = ' ';
+    Step(&kBlank, 1);
+  }
+
+ private:
+  At at_;
+  std::uint8_t word_len_ = 0;
+  Byte word_[18];  // the word being read, as long as the longest one looked for
+};
+
+}  // namespace gorvane
