@@ -417,9 +417,8 @@ void TextCleaner::StepLazyDirective(const Byte* p, const Byte* end) {
     for (const Byte* c = p; c + 1 < end; ++c) {
       if (!dbcs_->lead[*c] || !dbcs_->trail[c[1]]) continue;
       if (!IsIdentByte(c[1])) {
-        static constexpr Byte kLetters[2] = {0x80, 0x80};
         lazy_directive_.Step(p, static_cast<std::size_t>(c - p));
-        lazy_directive_.Step(kLetters, 2);
+        lazy_directive_.DoubleByte(2);
         p = c + 2;
       }
       ++c;
