@@ -43,6 +43,12 @@ class DirectiveLine {
   bool InHeaderName() const { return at_ == At::kHeaderName || at_ == At::kIfHeaderName; }
 
   void Step(const Byte* p, std::size_t n);
+  // A double-byte character (n = 2) or a lead byte without its trail (n = 1): whatever
+  // its trail byte is in ASCII, it goes on a word like a letter.
+  void DoubleByte(std::size_t n) {
+    static constexpr Byte kLetters[2] = {0x80, 0x80};
+    Step(kLetters, n);
+  }
   // A blank written or kept.
   [[gnu::always_inline]] void Blank() {
     // Only a word, the name of "#define NAME" and a '%' that may begin "%:" end at a blank.

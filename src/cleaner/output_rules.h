@@ -154,9 +154,8 @@ class OutputRules {
     last_byte_ = 0x80;
     lone_lead_ = n == 1;
     if (at != DirectiveLine::At::kNone) {
-      static constexpr Byte kLetters[2] = {0x80, 0x80};
       directive_.set(at);
-      directive_.Step(kLetters, n);
+      directive_.DoubleByte(n);
     }
   }
 

@@ -364,19 +364,22 @@ bool TextCleaner::InHeaderName() const {
 
 // Only the bytes behind the last line end before `to` that is no splice can matter;
 // they are read raw, which is what the output holds where nothing but line comments
-// go. A backslash is taken for one whatever byte stands before it, so that the
-// verdict does not depend on where the buffers were cut.
+// go. `seen` is a character boundary, as every place the main lexer stops at is, so
+// the trail byte of a double-byte character is told from a backslash as the lexer
+// tells it; the two bytes kept from before `seen` hold no such trail as a backslash,
+// so that the verdict does not depend on where the buffers were cut.
 void TextCleaner::CatchUpDirective(const Byte* to) {
   const std::uint64_t at = Offset(to);
   if (at <= lazy_at_) return;
   const Byte* const seen = lazy_at_ >= base_ ? feed_begin_ + (lazy_at_ - base_) : feed_begin_;
   // The byte at seen + i, for i from -2 on: the two before `seen` are kept from the last call.
   auto byte_at = [&](std::ptrdiff_t i) { return i >= 0 ? seen[i] : lazy_tail_[2 + i]; };
+  auto backslash_at = [&](std::ptrdiff_t i) { return byte_at(i) == '\\' && (i < 0 || RealBackslash(seen, seen + i)); };
   const Byte* from = seen;
   for (const Byte* k = to; const Byte* e = line_end_scan_->FindLast<kLineStops>(seen, k);) {
     const std::ptrdiff_t i = e - seen;
     const std::ptrdiff_t first = *e == '\n' && byte_at(i - 1) == '\r' ? i - 1 : i;
-    if (byte_at(first - 1) != '\\') {
+    if (!backslash_at(first - 1)) {
       from = e + 1;
       // Only a line that begins with '#', "%:" or a splice can be a directive.
       while (from < to && (*from == ' ' || *from == '\t')) ++from;
@@ -392,14 +395,36 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
   for (const Byte* p = from; p < to && lazy_directive_.open();) {
     const Byte* q = line_end_scan_->Find<kLineStops>(p, to);
     // The backslash of a splice is none of the directive's bytes.
-    lazy_directive_.Step(p, static_cast<std::size_t>(q - p) - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
+    StepLazyDirective(p, q - (q < to && q > p && q[-1] == '\\' ? 1 : 0));
     p = q + (q < to ? 1 : 0);
   }
   const std::ptrdiff_t n = to - seen;
-  lazy_tail_[0] = byte_at(n - 2);
-  lazy_tail_[1] = byte_at(n - 1);
+  // A trail 0x5C is kept as a byte that is no backslash.
+  auto tail_byte = [&](std::ptrdiff_t i) {
+    return i >= 0 && byte_at(i) == '\\' && !backslash_at(i) ? Byte{0x80} : byte_at(i);
+  };
+  lazy_tail_[0] = tail_byte(n - 2);
+  lazy_tail_[1] = tail_byte(n - 1);
   lazy_at_ = at;
   directive_mark_ = false;
+}
+
+// Raw bytes [p, end) of a directive line, p a character boundary: a double-byte
+// character goes on a word like a letter, as the main lexer reads it, even where its
+// trail byte is an ASCII one such as '\\' or '~'.
+void TextCleaner::StepLazyDirective(const Byte* p, const Byte* end) {
+  if (dbcs_ != nullptr) {
+    for (const Byte* c = p; c + 1 < end; ++c) {
+      if (!dbcs_->lead[*c] || !dbcs_->trail[c[1]]) continue;
+      if (!IsIdentByte(c[1])) {
+        lazy_directive_.Step(p, static_cast<std::size_t>(c - p));
+        lazy_directive_.DoubleByte(2);
+        p = c + 2;
+      }
+      ++c;
+    }
+  }
+  lazy_directive_.Step(p, static_cast<std::size_t>(end - p));
 }
 
 int TextCleaner::LineEndLength(const Byte* p, const Byte* end) const {
@@ -815,7 +840,10 @@ void TextCleaner::StartLineComment(std::uint64_t slash_at) {
 // double-byte character; `from` is a character boundary.
 bool TextCleaner::RealBackslash(const Byte* from, const Byte* at) const {
   if (dbcs_ == nullptr) return true;
-  const Byte* p = from;
+  // A byte that is no lead ends a character: the pairs are counted from behind the
+  // last one, not from `from`, which may lie a long way back.
+  const Byte* p = at;
+  while (p > from && dbcs_->lead[p[-1]]) --p;
   while (p < at) p += (dbcs_->lead[*p] && p + 1 <= at && dbcs_->trail[p[1]]) ? 2 : 1;
   return p == at;
 }

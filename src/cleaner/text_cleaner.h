@@ -162,6 +162,7 @@ class TextCleaner {
   // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
+  void StepLazyDirective(const Byte* p, const Byte* end);
   // Whether the state at lazy_at_ waits for a '#' or "%:" and none was read since.
   bool NoDirectiveSince() const;
   void DirectiveAt(const Byte* to);  // CatchUpDirective, where the state could change

@@ -240,6 +240,21 @@ const Case kCases[] = {
     {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
+    // A trail byte 0x5C before a line end is no line splice on a directive line
+    // either, nor does it end a word there; a backslash behind a whole double-byte
+    // character is one, and the code page tells which byte pairs with which.
+    {"trail_backslash_ends_header_name_line", "", "#include <a\x81\\␊// c␊", "#include <a\x81\\␊␊", 932},
+    {"trail_backslash_ends_header_name_line_gbk", "", "#include <a\x81\\↵// c↵", "#include <a\x81\\↵↵"},
+    {"trail_backslash_ends_has_include_line", "", "#if __has_include(<a\x81\\␊// c␊", "#if __has_include(<a\x81\\␊␊"},
+    {"trail_backslash_ends_literal_on_if_line", "", "#if \"\x81\\␊__has_include(<a//b.h>)␊",
+     "#if \"\x81\\␊__has_include(<a␊"},
+    {"trail_backslash_ends_define_line", "", "#define A \x81\\␊#include <a//b.h>␊",
+     "#define A \x81\\␊#include <a//b.h>␊"},
+    {"trail_backslash_inside_if_word", "", "#if X\x81\\__has_include(<a//b.h>)␊", "#if X\x81\\__has_include(<a␊"},
+    {"backslash_after_double_byte_splices", "", "#include <a\x81\x40\\␊// c␊", "#include <a\x81\x40\\␊// c␊"},
+    {"backslash_after_lead_pair_splices", "", "#include <a\x81\x81\\␊// c␊", "#include <a\x81\x81\\␊// c␊"},
+    {"trail_backslash_after_lead_pair", "", "#include <a\x81\x81\x81\\␊// c␊", "#include <a\x81\x81\x81\\␊␊"},
+    {"big5_lead_that_is_no_trail", "", "#include <a\x81\x81\\␊// c␊", "#include <a\x81\x81\\␊␊", 950},
     // Kept licences: the leading comments stay byte for byte when one names a licence.
     {"licence_after_byte_order_mark", "bk", "\xEF\xBB\xBF/* Copyright (c) 2024 ACME */␊int a; /* x */␊",
      "\xEF\xBB\xBF/* Copyright (c) 2024 ACME */␊int a; ␊"},
@@ -348,6 +363,26 @@ TEST(LineEnds, EveryThirteenthLoneCrAmongCrLfAndLf) {
 // GCC's fall-through comments: kept exactly when gcc 12 with -Wimplicit-fallthrough=3
 // (the level -Wextra gives) takes the comment for one, so a build that passed with
 // -Werror still does. Each stands where gcc looks for it, before the next case label.
+// Wherever the pieces are cut, also right behind a trail byte 0x5C or between it and
+// its line end, the directive line reads it as the whole text does.
+TEST(DirectiveLine, TrailBackslashWhereverThePiecesAreCut) {
+  const struct {
+    unsigned codepage;
+    std::string_view input, expected;
+  } kTexts[] = {
+      {936, "#include <a\x81\\↵// c↵x; // d↵", "#include <a\x81\\↵↵x; ↵"},
+      {932, "#include <a\x81\\␍// c␍", "#include <a\x81\\␍␍"},
+      {936, "#include <a\x81\x40\\↵// c↵x; // d↵", "#include <a\x81\x40\\↵// c↵x; ↵"},
+  };
+  for (const auto& t : kTexts) {
+    const std::string text = Bytes(t.input);
+    for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+      EXPECT_EQ(test_support::CleanInChunks(text, Opts(""), DbcsTableFor(t.codepage), chunk), Bytes(t.expected))
+          << t.input << " in pieces of " << chunk;
+    }
+  }
+}
+
 TEST(KeptMarkers, FallThroughCommentsAsGccReadsThem) {
   struct Form {
     const char* comment;
