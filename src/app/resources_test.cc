@@ -100,8 +100,10 @@ TEST_F(ProductFile, IsAWindowsGuiProgramForItsMachineThatImportsOnlySystemLibrar
     return 0;
   };
   // Linked statically: nothing of the compiler's run-time is needed beside the program.
-  const std::set<std::string> system = {"ADVAPI32.DLL", "COMCTL32.DLL", "GDI32.DLL",   "KERNEL32.DLL",
-                                        "MSVCRT.DLL",   "OLE32.DLL",    "SHELL32.DLL", "USER32.DLL"};
+  // NTDLL.DLL gives a file's number without the volume query that GetFileInformationByHandle
+  // makes for every file.
+  const std::set<std::string> system = {"ADVAPI32.DLL", "COMCTL32.DLL", "GDI32.DLL",   "KERNEL32.DLL", "MSVCRT.DLL",
+                                        "NTDLL.DLL",    "OLE32.DLL",    "SHELL32.DLL", "USER32.DLL"};
   std::size_t at = file_offset(imports.VirtualAddress);
   ASSERT_NE(at, 0u);
   int count = 0;
