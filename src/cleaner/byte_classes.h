@@ -73,4 +73,12 @@ constexpr bool CouldJoin(Byte l, Byte r) {
   }
 }
 
+// CouldJoin with the byte `ll` before `l` seen too: a sign behind an exponent's letter
+// is part of a number ("2e+"), which goes on with a digit, a name byte or a '.'.
+constexpr bool CouldJoinAfter(Byte ll, Byte l, Byte r) {
+  if (CouldJoin(l, r)) return true;
+  const bool sign_of_exponent = (l == '+' || l == '-') && (ll == 'e' || ll == 'E' || ll == 'p' || ll == 'P');
+  return sign_of_exponent && (IsIdentByte(r) || r == '.');
+}
+
 }  // namespace gorvane::byte_class

@@ -75,7 +75,7 @@ class OutputRules {
       // as the text's own behind nothing.
       // A lead byte without its trail would take a trail behind the comment for one.
       if (last_ == Last::kStart ? first == 0xEF
-                                : byte_class::CouldJoin(last_byte_, first) ||
+                                : byte_class::CouldJoinAfter(prev_byte_, last_byte_, first) ||
                                       directive_.at() == DirectiveLine::At::kName || (lone_lead_ && trail_[first]))
         ++pending_spaces_;
     }

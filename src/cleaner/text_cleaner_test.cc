@@ -126,6 +126,7 @@ const Case kCases[] = {
     {"comment_between_punctuators_that_do_not", "b", "a=/**/-b</**/-c!/**/~d", "a=-b<-c!~d"},
     {"comment_before_literal_and_suffix", "b", "L/**/\"s\"/**/_x u8/**/'a'/**/b", "L \"s\" _x u8 'a' b"},
     {"comment_inside_a_number", "b", "1/**/.5 1e/**/+5 x/**/.y", "1 .5 1e +5 x .y"},
+    {"comment_after_an_exponents_sign", "b", "2e+/**/0 0x1p-/**/x 1E-/**/.5 a+/**/0", "2e+ 0 0x1p- x 1E- .5 a+0"},
     {"comment_between_number_and_operator", "b", "1/**/+2 x/**/-y", "1+2 x-y"},
     {"comment_before_dollar_and_backslash", "b", "a/**/$b c/**/\\u00e9", "a $b c \\u00e9"},
     {"comment_between_gbk_and_word", "b", "\xD6\xD0/**/x", "\xD6\xD0 x"},
