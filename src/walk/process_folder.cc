@@ -115,6 +115,8 @@ class Pipeline {
   void Take(Slot& slot, OrderedCommit& commit);
   // The whole run on the caller's thread: each step is carried out as it is found.
   void RunHere(OrderedCommit& commit, WalkSummary& summary);
+  // Gives a copied folder the original's mode and times; a failure is the step's.
+  void FinishFolder(WalkStep& step, OrderedCommit& commit);
   // The folders whose mode had to wait for the walk's end (Take), now that the walker
   // and the workers hold nothing open.
   void FinishLateFolders(OrderedCommit& commit);
@@ -263,15 +265,17 @@ void Pipeline::Failed(const WalkStep& step, OrderedCommit& commit) {
   std::rethrow_exception(step.error);
 }
 
-void Pipeline::FinishLateFolders(OrderedCommit& commit) {
-  for (WalkStep& step : folders_done_late_) {
-    try {
-      CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
-    } catch (...) {
-      step.error = std::current_exception();
-      Failed(step, commit);
-    }
+void Pipeline::FinishFolder(WalkStep& step, OrderedCommit& commit) {
+  try {
+    CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
+  } catch (...) {
+    step.error = std::current_exception();
+    Failed(step, commit);
   }
+}
+
+void Pipeline::FinishLateFolders(OrderedCommit& commit) {
+  for (WalkStep& step : folders_done_late_) FinishFolder(step, commit);
   folders_done_late_.clear();
 }
 
@@ -308,12 +312,7 @@ void Pipeline::Take(Slot& slot, OrderedCommit& commit) {
         folders_done_late_.push_back(std::move(step));
         break;
       }
-      try {
-        CopyFolderModeAndTime(step.path, step.target, *settings_.clean.files);
-      } catch (...) {
-        step.error = std::current_exception();
-        Failed(step, commit);
-      }
+      FinishFolder(step, commit);
       break;
     case WalkStep::kClean:
     case WalkStep::kCopy:
