@@ -7,7 +7,9 @@
 #include <string>
 
 #include "cleaner/clean_invariants.h"
+#include "cleaner/clean_text.h"
 #include "cleaner/kept_comments.h"
+#include "cleaner/scan_width.h"
 
 namespace gorvane {
 namespace {
@@ -135,6 +137,39 @@ TEST(CleanProperties, LongCommentsAndLiteralsCrossChunks) {
       const CleanOptions options = OptionsOf(flags);
       SCOPED_TRACE("flags " + std::to_string(flags));
       CheckProperties(text, options);
+    }
+  }
+}
+
+// Every scan width this machine runs gives what the byte-by-byte scan gives, with the
+// stops of long generated texts at every offset of the 64-byte blocks the wide scans
+// classify, and bytes from 0x80 on among them.
+TEST(CleanProperties, EveryScanWidthCleansAlike) {
+  struct Cap {
+    ScanWidth before = LimitScanWidth(ScanWidth::kScalar);
+    ~Cap() { LimitScanWidth(before); }
+  } cap;
+  std::mt19937 rng(64);
+  std::vector<std::string> texts;
+  for (int round = 0; round < 24; ++round) {
+    std::string text(static_cast<std::size_t>(round % 64), 'x');
+    while (text.size() < 600) text += RandomText(rng) + std::string(rng() % 70, rng() % 2 ? ' ' : 'y');
+    texts.push_back(text);
+  }
+  std::vector<std::string> scalar;
+  for (const std::string& text : texts)
+    for (int flags = 0; flags < 64; ++flags) scalar.push_back(CleanText(text, OptionsOf(flags), 936));
+  for (const ScanWidth width : {ScanWidth::kSse2, ScanWidth::kAvx2}) {
+    if (width > WidestScan()) continue;
+    LimitScanWidth(width);
+    ASSERT_EQ(CurrentScanWidth(), width);
+    std::size_t k = 0;
+    for (const std::string& text : texts) {
+      for (int flags = 0; flags < 64; ++flags, ++k) {
+        SCOPED_TRACE("width " + std::to_string(static_cast<int>(width)) + " flags " + std::to_string(flags) +
+                     " text \"" + Shown(text) + "\"");
+        ASSERT_EQ(CleanText(text, OptionsOf(flags), 936), scalar[k]);
+      }
     }
   }
 }

@@ -15,7 +15,17 @@ class OutBuffer {
     if (cur_ == end_) Drain();
     *cur_++ = c;
   }
-  void Write(const char* p, std::size_t n) {
+  [[gnu::always_inline]] void Write(const char* p, std::size_t n) {
+    // Most writes are a few bytes between two stops: copied here without a call, as
+    // two fixed-size copies that overlap where n is not a power of two.
+    if (n <= 16 && static_cast<std::size_t>(end_ - cur_) >= n) {
+      CopySmall(cur_, p, n);
+      cur_ += n;
+      return;
+    }
+    WriteLong(p, n);
+  }
+  void WriteLong(const char* p, std::size_t n) {
     while (n > 0) {
       if (cur_ == end_) Drain();
       std::size_t room = static_cast<std::size_t>(end_ - cur_);
@@ -33,6 +43,19 @@ class OutBuffer {
   virtual void Drain() = 0;
 
  protected:
+  [[gnu::always_inline]] static void CopySmall(char* d, const char* s, std::size_t n) {
+    if (n >= 8) {
+      std::memcpy(d, s, 8);
+      std::memcpy(d + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(d, s, 4);
+      std::memcpy(d + n - 4, s + n - 4, 4);
+    } else if (n > 0) {
+      d[0] = s[0];
+      d[n / 2] = s[n / 2];
+      d[n - 1] = s[n - 1];
+    }
+  }
   void Reset(char* begin, char* end) {
     begin_ = cur_ = begin;
     end_ = end;

@@ -1,14 +1,20 @@
 // Finds the next byte that the lexer must look at in its current state; every other
 // byte is copied or skipped in bulk. With SSE2 the scan compares 16 or 64 bytes at a
-// time against each stop byte, unrolled for the number of stop bytes N.
+// time against each stop byte, unrolled for the number of stop bytes N; with AVX2 a
+// 64-byte block is classified by two table lookups per 32 bytes, whatever N is.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
+#include "cleaner/scan_width.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(GORVANE_AVX2_SCAN)
+#include <immintrin.h>
 #endif
 
 namespace gorvane {
@@ -22,6 +28,7 @@ class StopScanner {
   void Add(unsigned char c) {
     if (count_ == kMaxStops) __builtin_trap();
     table_[c] = true;
+    AddToNibbles(c >> 4, c & 15);
 #if defined(__SSE2__)
     want_[count_] = _mm_set1_epi8(static_cast<char>(c));
 #endif
@@ -31,7 +38,13 @@ class StopScanner {
   void AddHigh() {
     high_ = true;
     for (int c = 0x80; c < 0x100; ++c) table_[c] = true;
+    // One bit for all the high nibbles from 8 on, which stops with every low one.
+    const unsigned char bit = NewNibbleClass();
+    for (int h = 8; h < 16; ++h) hi_[h] |= bit;
+    for (unsigned char& l : lo_) l |= bit;
   }
+  // Scans narrower than SSE2 run byte by byte.
+  void SetWidth(ScanWidth width) { width_ = width; }
   bool Stops(unsigned char c) const { return table_[c]; }
   int count() const { return count_; }
 
@@ -40,11 +53,10 @@ class StopScanner {
   [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) const {
     static_assert(N <= kMaxStops);
 #if defined(__SSE2__)
-    return FindUnrolled(p, end, std::make_index_sequence<N>{});
-#else
+    if (width_ != ScanWidth::kScalar) return FindUnrolled(p, end, std::make_index_sequence<N>{});
+#endif
     while (p < end && !table_[*p]) ++p;
     return p;
-#endif
   }
 
   // The last stop in [p, end), or nullptr: for looking back a short way. Bytes from
@@ -52,33 +64,42 @@ class StopScanner {
   template <int N>
   const unsigned char* FindLast(const unsigned char* p, const unsigned char* end) const {
 #if defined(__SSE2__)
-    return FindLastUnrolled(p, end, std::make_index_sequence<N>{});
-#else
+    if (width_ != ScanWidth::kScalar) return FindLastUnrolled(p, end, std::make_index_sequence<N>{});
+#endif
     while (end > p) {
       if (table_[*--end]) return end;
     }
     return nullptr;
-#endif
   }
 
   // Finds stops in code, where they come every few bytes: each 64-byte block is
-  // classified once and its stops are then taken one by one from the bit mask.
-  template <int N>
+  // classified once and its stops are then taken one by one from the bit mask. W is
+  // the scanner's width; a function that uses the kAvx2 one must be built for AVX2.
+  template <int N, ScanWidth W>
   class BlockFinder {
    public:
     explicit BlockFinder(const StopScanner& scan) : scan_(scan) {}
     [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
-      for (;;) {
-        // As integers: block_ is null before the first block.
-        if (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_) < 64) {
-          const std::uint64_t rest = bits_ >> (p - block_);
-          if (rest != 0) return p + __builtin_ctzll(rest);
-          p = block_ + 64;
+      if constexpr (W != ScanWidth::kScalar) {
+        for (;;) {
+          // As integers: block_ is null before the first block.
+          if (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_) < 64) {
+            const std::uint64_t rest = bits_ >> (p - block_);
+            if (rest != 0) return p + __builtin_ctzll(rest);
+            p = block_ + 64;
+          }
+          if (end - p < 64) break;
+          block_ = p;
+#if defined(GORVANE_AVX2_SCAN)
+          if constexpr (W == ScanWidth::kAvx2) {
+            bits_ = scan_.Mask64Avx2(p);
+          } else
+#endif
+          {
+            bits_ = scan_.Mask64(p, std::make_index_sequence<N>{});
+          }
         }
-        if (end - p < 64) break;
-        block_ = p;
-        bits_ = scan_.Mask64(p, std::make_index_sequence<N>{});
       }
 #endif
       return scan_.Find<N>(p, end);
@@ -92,6 +113,40 @@ class StopScanner {
   };
 
  private:
+  // For the table lookups: each high nibble of a stop byte gets a bit of its own in
+  // hi_, and lo_ holds for each low nibble the bits of the high nibbles it stops with.
+  // A byte stops where the two lookups share a bit; at most 8 high nibbles can.
+  // A high nibble that has a bit already keeps it: with all bytes from 0x80 on
+  // stopping, every low nibble has that bit.
+  void AddToNibbles(int high, int low) {
+    if (hi_[high] == 0) hi_[high] = NewNibbleClass();
+    lo_[low] |= hi_[high];
+  }
+  unsigned char NewNibbleClass() {
+    if (nibble_classes_ == 8) __builtin_trap();
+    return static_cast<unsigned char>(1u << nibble_classes_++);
+  }
+
+#if defined(GORVANE_AVX2_SCAN)
+  // Not forced inline: GCC inlines it only into functions built for AVX2, which is
+  // where it may run.
+  [[gnu::target("avx2")]] std::uint64_t Mask64Avx2(const unsigned char* p) const {
+    const __m256i lo = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo_)));
+    const __m256i hi = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi_)));
+    const std::uint64_t first = Misses32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), lo, hi);
+    const std::uint64_t second = Misses32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), lo, hi);
+    return ~(first | (second << 32));
+  }
+  // The bytes of x that are no stops, one bit each.
+  [[gnu::target("avx2")]] static std::uint32_t Misses32(__m256i x, __m256i lo, __m256i hi) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i l = _mm256_shuffle_epi8(lo, _mm256_and_si256(x, nibble));
+    const __m256i h = _mm256_shuffle_epi8(hi, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble));
+    return static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(l, h), _mm256_setzero_si256())));
+  }
+#endif
+
 #if defined(__SSE2__)
   // Stop bytes among the 64 bytes at p, one bit each.
   template <std::size_t... I>
@@ -144,6 +199,10 @@ class StopScanner {
   bool table_[256] = {};
   int count_ = 0;
   bool high_ = false;
+  ScanWidth width_ = ScanWidth::kSse2;
+  unsigned char lo_[16] = {};
+  unsigned char hi_[16] = {};
+  int nibble_classes_ = 0;
 };
 
 }  // namespace gorvane

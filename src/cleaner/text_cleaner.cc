@@ -84,8 +84,8 @@ static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
 // bytes that are no stops stays whatever the options (no line end, comma or
 // backslash beside it), so it is passed over and written with the run around it.
 // `p` must not be a stop itself.
-template <int N>
-[[gnu::always_inline]] inline const Byte* NextStop(StopScanner::BlockFinder<N>& finder, const Byte* p,
+template <int N, ScanWidth W>
+[[gnu::always_inline]] inline const Byte* NextStop(StopScanner::BlockFinder<N, W>& finder, const Byte* p,
                                                    const Byte* end) {
   const Byte* q = finder.Find(p, end);
   while (q > p && q + 1 < end && *q == ' ' && !finder.scanner().Stops(q[1])) q = finder.Find(q + 1, end);
@@ -124,6 +124,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
       lines_(options.m_bKeepLines != 0),
       options_(options),
       dbcs_(dbcs),
+      width_(CurrentScanWidth()),
       lex_(Lex::kCode),
       word_(Word::kNone),
       rules_(options.m_bBlankLines != 0, options.m_bExtraSpaces != 0, lines_, dbcs != nullptr ? dbcs->trail : nullptr) {
@@ -139,42 +140,45 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
 // leading comments are read.
 void TextCleaner::PickScanners() {
   // A few fixed scanner sets, chosen once per option set and encoding.
-  static StopScanner sets[2][2][2][2][6];
+  static StopScanner sets[3][2][2][2][2][6];
   static bool built = [] {
-    for (int blk = 0; blk < 2; ++blk)
-      for (int pend = 0; pend < 2; ++pend)
-        for (int ext = 0; ext < 2; ++ext)
-          for (int high = 0; high < 2; ++high) {
-            StopScanner* s = sets[blk][pend][ext][high];
-            for (Byte c : kCodeStops) s[0].Add(c);
-            if (blk || pend) {
-              for (Byte c : kCodeSpacingStops) s[0].Add(c);
-            } else {
-              for (Byte c : kDirectiveStarts) s[0].Add(c);
+    for (int width = 0; width < 3; ++width)
+      for (int blk = 0; blk < 2; ++blk)
+        for (int pend = 0; pend < 2; ++pend)
+          for (int ext = 0; ext < 2; ++ext)
+            for (int high = 0; high < 2; ++high) {
+              StopScanner* s = sets[width][blk][pend][ext][high];
+              for (int i = 0; i < 6; ++i) s[i].SetWidth(static_cast<ScanWidth>(width));
+              for (Byte c : kCodeStops) s[0].Add(c);
+              if (blk || pend) {
+                for (Byte c : kCodeSpacingStops) s[0].Add(c);
+              } else {
+                for (Byte c : kDirectiveStarts) s[0].Add(c);
+              }
+              if (ext) s[0].Add(',');
+              for (Byte c : kCommentStops) s[1].Add(c);
+              if (pend) {
+                for (Byte c : kCommentSpacingStops) s[1].Add(c);
+              }
+              if (ext) s[1].Add(',');
+              for (Byte c : kDoubleQuotedStops) s[2].Add(c);
+              for (Byte c : kSingleQuotedStops) s[3].Add(c);
+              for (Byte c : kLineCommentStops) s[4].Add(c);
+              for (Byte c : kDirectiveStarts) s[5].Add(c);
+              if (high) {
+                s[0].AddHigh();
+                s[2].AddHigh();
+                s[3].AddHigh();
+              }
             }
-            if (ext) s[0].Add(',');
-            for (Byte c : kCommentStops) s[1].Add(c);
-            if (pend) {
-              for (Byte c : kCommentSpacingStops) s[1].Add(c);
-            }
-            if (ext) s[1].Add(',');
-            for (Byte c : kDoubleQuotedStops) s[2].Add(c);
-            for (Byte c : kSingleQuotedStops) s[3].Add(c);
-            for (Byte c : kLineCommentStops) s[4].Add(c);
-            for (Byte c : kDirectiveStarts) s[5].Add(c);
-            if (high) {
-              s[0].AddHigh();
-              s[2].AddHigh();
-              s[3].AddHigh();
-            }
-          }
     return true;
   }();
   (void)built;
   // Block comments, kept lines and the leading comments that may be a licence stop at
   // every line end and blank: whether a line holds code so far must be known there.
   const bool extra = options_.m_bExtraSpaces != 0;
-  StopScanner* s = sets[block_ || lines_ || leading_.region][rules_.spaces_wait()][extra][dbcs_ != nullptr];
+  StopScanner* s = sets[static_cast<int>(width_)][block_ || lines_ || leading_.region][rules_.spaces_wait()][extra]
+                       [dbcs_ != nullptr];
   // Where line ends are no stops, code runs over them, and the directive state is
   // brought up to date from the input only where a "//" needs it.
   lazy_directives_ = !(block_ || lines_ || leading_.region || rules_.spaces_wait());
@@ -187,19 +191,57 @@ void TextCleaner::PickScanners() {
   directive_scan_ = &s[5];
   // Extra spaces always make spaces wait, so a ',' comes only on top of the blanks.
   switch (code_scan_->count()) {
-    case kCodeFew: code_run_ = &TextCleaner::CodeRunN<kCodeFew>; break;
-    case kCodeLazy: code_run_ = &TextCleaner::CodeRunN<kCodeLazy>; break;
-    case kCodeMore: code_run_ = &TextCleaner::CodeRunN<kCodeMore>; break;
-    case kCodeMost: code_run_ = &TextCleaner::CodeRunN<kCodeMost>; break;
+    case kCodeFew: code_run_ = CodeRunFor<kCodeFew>(width_); break;
+    case kCodeLazy: code_run_ = CodeRunFor<kCodeLazy>(width_); break;
+    case kCodeMore: code_run_ = CodeRunFor<kCodeMore>(width_); break;
+    case kCodeMost: code_run_ = CodeRunFor<kCodeMost>(width_); break;
     default: __builtin_trap();  // a set no instance was made for
   }
   switch (comment_scan_->count()) {
-    case kCommentFew: kept_comment_run_ = &TextCleaner::KeptCommentRunN<kCommentFew>; break;
-    case kCommentMore: kept_comment_run_ = &TextCleaner::KeptCommentRunN<kCommentMore>; break;
-    case kCommentMost: kept_comment_run_ = &TextCleaner::KeptCommentRunN<kCommentMost>; break;
+    case kCommentFew: kept_comment_run_ = KeptCommentRunFor<kCommentFew>(width_); break;
+    case kCommentMore: kept_comment_run_ = KeptCommentRunFor<kCommentMore>(width_); break;
+    case kCommentMost: kept_comment_run_ = KeptCommentRunFor<kCommentMost>(width_); break;
     default: __builtin_trap();
   }
 }
+
+template <int N>
+TextCleaner::Run_ TextCleaner::CodeRunFor(ScanWidth width) {
+  switch (width) {
+#if defined(GORVANE_AVX2_SCAN)
+    case ScanWidth::kAvx2: return &TextCleaner::CodeRunAvx2<N>;
+#endif
+    case ScanWidth::kScalar: return &TextCleaner::CodeRunN<N, ScanWidth::kScalar>;
+    default: return &TextCleaner::CodeRunN<N, ScanWidth::kSse2>;
+  }
+}
+
+template <int N>
+TextCleaner::Run_ TextCleaner::KeptCommentRunFor(ScanWidth width) {
+  switch (width) {
+#if defined(GORVANE_AVX2_SCAN)
+    case ScanWidth::kAvx2: return &TextCleaner::KeptCommentRunAvx2<N>;
+#endif
+    case ScanWidth::kScalar: return &TextCleaner::KeptCommentRunN<N, ScanWidth::kScalar>;
+    default: return &TextCleaner::KeptCommentRunN<N, ScanWidth::kSse2>;
+  }
+}
+
+#if defined(GORVANE_AVX2_SCAN)
+// The body is forced inline, so that it is built for AVX2 here and its 64-byte blocks
+// are classified with AVX2 instructions.
+template <int N>
+[[gnu::target("avx2")]] const TextCleaner::Byte* TextCleaner::CodeRunAvx2(const Byte* p, const Byte* end,
+                                                                          OutBuffer& out) {
+  return CodeRunN<N, ScanWidth::kAvx2>(p, end, out);
+}
+
+template <int N>
+[[gnu::target("avx2")]] const TextCleaner::Byte* TextCleaner::KeptCommentRunAvx2(const Byte* p, const Byte* end,
+                                                                                 OutBuffer& out) {
+  return KeptCommentRunN<N, ScanWidth::kAvx2>(p, end, out);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The input side: every construct may look a few bytes ahead, also across the end
@@ -621,10 +663,11 @@ const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, Ou
 // N is the number of stop bytes in the code scanner, fixed per option set, so the
 // scan is unrolled for it. Every stop but a quote, a backslash or a double-byte
 // character ends the word before it.
-template <int N>
-const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end, OutBuffer& out) {
+template <int N, ScanWidth W>
+[[gnu::always_inline]] inline const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end,
+                                                                             OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
-  StopScanner::BlockFinder<N> finder(*code_scan_);
+  StopScanner::BlockFinder<N, W> finder(*code_scan_);
   while (p < end) {
     const Byte* q = NextStop(finder, p, end);
     if (q == end) {
@@ -1129,10 +1172,11 @@ const TextCleaner::Byte* TextCleaner::ReplayedLineEnds(const Byte* p, const Byte
 }
 
 // A kept comment: its text goes through the whitespace rules like code.
-template <int N>
-const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out) {
+template <int N, ScanWidth W>
+[[gnu::always_inline]] inline const TextCleaner::Byte* TextCleaner::KeptCommentRunN(const Byte* p, const Byte* end,
+                                                                                    OutBuffer& out) {
   const Byte* const from = p;
-  StopScanner::BlockFinder<N> finder(*comment_scan_);
+  StopScanner::BlockFinder<N, W> finder(*comment_scan_);
   for (;;) {
     const Byte* q = NextStop(finder, p, end);
     if (q == end) {

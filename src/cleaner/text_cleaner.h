@@ -11,6 +11,7 @@
 #include "cleaner/dbcs.h"
 #include "cleaner/out_buffer.h"
 #include "cleaner/output_rules.h"
+#include "cleaner/scan_width.h"
 
 namespace gorvane {
 
@@ -96,9 +97,16 @@ class TextCleaner {
   // One helper per construct; each reads from p to the construct's end or to the
   // end of the bytes, and returns where it stopped.
   const Byte* CodeRun(const Byte* p, const Byte* end, OutBuffer& out);
-  template <int N>
+  // Instances for N stop bytes and a scan width W; the AVX2 ones are built for AVX2
+  // around the same body, and picked only where the CPU has it.
+  template <int N, ScanWidth W>
   const Byte* CodeRunN(const Byte* p, const Byte* end, OutBuffer& out);
-  const Byte* (TextCleaner::*code_run_)(const Byte*, const Byte*, OutBuffer&);
+  template <int N>
+  const Byte* CodeRunAvx2(const Byte* p, const Byte* end, OutBuffer& out);
+  using Run_ = const Byte* (TextCleaner::*)(const Byte*, const Byte*, OutBuffer&);
+  template <int N>
+  static Run_ CodeRunFor(ScanWidth width);
+  Run_ code_run_;
   const Byte* Slash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* Backslash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LeadInCode(const Byte* q, const Byte* end, OutBuffer& out);
@@ -119,9 +127,13 @@ class TextCleaner {
   void CommentLineEnds(const Byte* p, const Byte* end, OutBuffer& out);
   void CommentLineEnd(const Byte* p, int n, OutBuffer& out);
   const Byte* ReplayedLineEnds(const Byte* p, const Byte* end, OutBuffer& out);
-  template <int N>
+  template <int N, ScanWidth W>
   const Byte* KeptCommentRunN(const Byte* p, const Byte* end, OutBuffer& out);
-  const Byte* (TextCleaner::*kept_comment_run_)(const Byte*, const Byte*, OutBuffer&);
+  template <int N>
+  const Byte* KeptCommentRunAvx2(const Byte* p, const Byte* end, OutBuffer& out);
+  template <int N>
+  static Run_ KeptCommentRunFor(ScanWidth width);
+  Run_ kept_comment_run_;
   bool ClosesAfterStar(const Byte* from, const Byte* at) const;
   const Byte* Literal(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RawBody(const Byte* p, const Byte* end, OutBuffer& out);
@@ -182,6 +194,7 @@ class TextCleaner {
   const StopScanner* squote_scan_;
   const StopScanner* line_end_scan_;
   const StopScanner* directive_scan_;
+  ScanWidth width_;
 
   // The reader: the buffer being read, and up to kLookAhead - 1 bytes held back from
   // the last one with the first bytes of the next behind them.
