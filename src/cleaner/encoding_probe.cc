@@ -27,6 +27,18 @@ void EncodingProbe::Feed(const char* data, std::size_t size) {
     if (seen_ < 3 && bom_ == seen_) bom_ = (*p == kBom[seen_]) ? static_cast<std::uint8_t>(bom_ + 1) : 0xFF;
     if (need_ == 0 && seen_ >= 3) {
 #if defined(__SSE2__)
+      // 64 bytes a step: a high bit in any of them shows in their OR, a zero in their minimum.
+      while (end - p >= 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+        const __m128i least = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+        if (_mm_movemask_epi8(_mm_or_si128(any, _mm_cmpeq_epi8(least, _mm_setzero_si128()))) != 0) break;
+        p += 64;
+        seen_ += 64;
+      }
       while (end - p >= 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if (_mm_movemask_epi8(_mm_or_si128(x, _mm_cmpeq_epi8(x, _mm_setzero_si128()))) != 0) break;
