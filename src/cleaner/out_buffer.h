@@ -25,6 +25,17 @@ class OutBuffer {
     }
     WriteLong(p, n);
   }
+  // The same, where the bytes from p up to `readable` may all be read: a short write
+  // then copies 32 bytes at once and keeps n of them, with no branch on n. The bytes
+  // past n land in the free part of the window, which the next writes overwrite.
+  [[gnu::always_inline]] void Write(const char* p, std::size_t n, const char* readable) {
+    if (n <= 32 && readable - p >= 32 && end_ - cur_ >= 32) {
+      std::memcpy(cur_, p, 32);
+      cur_ += n;
+      return;
+    }
+    Write(p, n);
+  }
   void WriteLong(const char* p, std::size_t n) {
     while (n > 0) {
       if (cur_ == end_) Drain();

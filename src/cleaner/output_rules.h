@@ -94,10 +94,16 @@ class OutputRules {
     last_cr_ = false;
   }
 
-  [[gnu::always_inline]] void Code(const Byte* p, std::size_t n, OutBuffer& out) {
+  // kWithin: the bytes from p up to `readable` may all be read.
+  template <bool kWithin = false>
+  [[gnu::always_inline]] void Code(const Byte* p, std::size_t n, OutBuffer& out, const Byte* readable = nullptr) {
     const bool solid = solid_backslash_;
     BeginToken(Last::kCode, p[0], out);
-    out.Write(reinterpret_cast<const char*>(p), n);
+    if constexpr (kWithin) {
+      out.Write(reinterpret_cast<const char*>(p), n, reinterpret_cast<const char*>(readable));
+    } else {
+      out.Write(reinterpret_cast<const char*>(p), n);
+    }
     const Byte b = p[n - 1];
     prev_byte_ = n >= 2 ? p[n - 2] : last_byte_;
     last_byte_ = b;

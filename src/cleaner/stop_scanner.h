@@ -28,6 +28,7 @@ class StopScanner {
   void Add(unsigned char c) {
     if (count_ == kMaxStops) __builtin_trap();
     table_[c] = true;
+    space_stops_ |= c == ' ';
     AddToNibbles(c >> 4, c & 15);
 #if defined(__SSE2__)
     want_[count_] = _mm_set1_epi8(static_cast<char>(c));
@@ -79,6 +80,8 @@ class StopScanner {
   class BlockFinder {
    public:
     explicit BlockFinder(const StopScanner& scan) : scan_(scan) {}
+    // The next stop from p on, passing over a lone space behind p: one that no stop
+    // follows, with no stop before it either, since the scan did not end there.
     [[gnu::always_inline]] const unsigned char* Find(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
       if constexpr (W != ScanWidth::kScalar) {
@@ -86,7 +89,8 @@ class StopScanner {
           // As integers: block_ is null before the first block.
           if (reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(block_) < 64) {
             const std::uint64_t rest = bits_ >> (p - block_);
-            if (rest != 0) return p + __builtin_ctzll(rest);
+            const std::uint64_t wanted = (rest & 1) | ((rest & ~(lone_ >> (p - block_))));
+            if (wanted != 0) return p + __builtin_ctzll(wanted);
             p = block_ + 64;
           }
           if (end - p < 64) break;
@@ -94,22 +98,30 @@ class StopScanner {
 #if defined(GORVANE_AVX2_SCAN)
           if constexpr (W == ScanWidth::kAvx2) {
             bits_ = scan_.Mask64Avx2(p);
+            lone_ = scan_.space_stops_ ? LoneSpaces(scan_.Spaces64Avx2(p)) : 0;
           } else
 #endif
           {
             bits_ = scan_.Mask64(p, std::make_index_sequence<N>{});
+            lone_ = scan_.space_stops_ ? LoneSpaces(scan_.Spaces64(p)) : 0;
           }
         }
       }
 #endif
-      return scan_.Find<N>(p, end);
+      // Short of a block: a lone space is passed over here, one at a time.
+      const unsigned char* q = scan_.Find<N>(p, end);
+      while (q > p && q + 1 < end && *q == ' ' && !scan_.Stops(q[1])) q = scan_.Find<N>(q + 1, end);
+      return q;
     }
-    const StopScanner& scanner() const { return scan_; }
 
    private:
+    // Spaces whose next byte is no stop; the last byte's next one is in no block yet.
+    std::uint64_t LoneSpaces(std::uint64_t spaces) const { return spaces & ~(bits_ >> 1) & ~(std::uint64_t{1} << 63); }
+
     const StopScanner& scan_;
     const unsigned char* block_ = nullptr;
     std::uint64_t bits_ = 0;
+    std::uint64_t lone_ = 0;  // bits of bits_ that a scan from before them passes over
   };
 
  private:
@@ -137,6 +149,14 @@ class StopScanner {
     const std::uint64_t second = Misses32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), lo, hi);
     return ~(first | (second << 32));
   }
+  [[gnu::target("avx2")]] static std::uint64_t Spaces64Avx2(const unsigned char* p) {
+    const __m256i space = _mm256_set1_epi8(' ');
+    const std::uint64_t first = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), space)));
+    const std::uint64_t second = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)), space)));
+    return first | (second << 32);
+  }
   // The bytes of x that are no stops, one bit each.
   [[gnu::target("avx2")]] static std::uint32_t Misses32(__m256i x, __m256i lo, __m256i hi) {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -158,6 +178,16 @@ class StopScanner {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
       const __m128i hit = _mm_or_si128(_mm_and_si128(x, high_mask), (... | _mm_cmpeq_epi8(x, w[I])));
       bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * b);
+    }
+    return bits;
+  }
+
+  [[gnu::always_inline]] static std::uint64_t Spaces64(const unsigned char* p) {
+    std::uint64_t bits = 0;
+    for (int b = 0; b < 4; ++b) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
+      const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+      bits |= static_cast<std::uint64_t>(static_cast<unsigned>(hit)) << (16 * b);
     }
     return bits;
   }
@@ -199,6 +229,7 @@ class StopScanner {
   bool table_[256] = {};
   int count_ = 0;
   bool high_ = false;
+  bool space_stops_ = false;
   ScanWidth width_ = ScanWidth::kSse2;
   unsigned char lo_[16] = {};
   unsigned char hi_[16] = {};

@@ -11,6 +11,10 @@
 #include "cleaner/kept_comments.h"
 #include "cleaner/stop_scanner.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gorvane {
 
 enum class TextCleaner::Lex : std::uint8_t {
@@ -83,13 +87,30 @@ static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
 // The next stop at or after p, in code or a kept comment. A lone space between two
 // bytes that are no stops stays whatever the options (no line end, comma or
 // backslash beside it), so it is passed over and written with the run around it.
-// `p` must not be a stop itself.
 template <int N, ScanWidth W>
 [[gnu::always_inline]] inline const Byte* NextStop(StopScanner::BlockFinder<N, W>& finder, const Byte* p,
                                                    const Byte* end) {
-  const Byte* q = finder.Find(p, end);
-  while (q > p && q + 1 < end && *q == ' ' && !finder.scanner().Stops(q[1])) q = finder.Find(q + 1, end);
-  return q;
+  return finder.Find(p, end);
+}
+
+// The length of the run of blanks (spaces and tabs) at p, short of `end`, and whether
+// it holds a tab; a run ends at an unpredictable place, so it is measured 16 bytes at
+// a time where it can be.
+[[gnu::always_inline]] inline std::size_t BlankRun(const Byte* p, const Byte* end, bool& tab) {
+  std::size_t n = 0;
+#if defined(__SSE2__)
+  while (end - (p + n) >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    const unsigned tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t'))));
+    const unsigned blanks = tabs | static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))));
+    const unsigned len = static_cast<unsigned>(__builtin_ctz(~blanks));  // bit 16 of ~blanks is set
+    tab |= (tabs & ((1u << len) - 1)) != 0;
+    n += len;
+    if (len < 16) return n;
+  }
+#endif
+  while (p + n < end && (p[n] == ' ' || p[n] == '\t')) tab |= p[n++] == '\t';
+  return n;
 }
 
 // Where the output goes while nothing is to be written.
@@ -673,10 +694,10 @@ template <int N, ScanWidth W>
     if (q == end) {
       // Without blank rules a backslash is no stop, and its line end may come next.
       q = BeforeOpenSplice(p, end);
-      if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+      if (q > p) CodeBytesIn(p, static_cast<std::size_t>(q - p), end, out);
       return q;
     }
-    if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+    if (q > p) CodeBytesIn(p, static_cast<std::size_t>(q - p), end, out);
     const Byte c = *q;
     switch (c) {
       case '/':
@@ -696,9 +717,8 @@ template <int N, ScanWidth W>
         continue;
       case '\t':
       case ' ': {
-        p = q + 1;
-        bool tab = c == '\t';
-        while (p < end && (*p == ' ' || *p == '\t')) tab |= *p++ == '\t';
+        bool tab = false;
+        p = q + BlankRun(q, end, tab);
         if (tab) rules_.MarkChanged();
         Spaces(static_cast<std::uint64_t>(p - q), out);
         break;
@@ -1101,7 +1121,8 @@ const TextCleaner::Byte* TextCleaner::KeptByText(const Byte* q, const Byte* end,
 const TextCleaner::Byte* TextCleaner::VerbatimComment(const Byte* p, const Byte* end, OutBuffer& out) {
   bool closed;
   const Byte* q = CommentEnd(p, end, closed);
-  if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+  if (q > p)
+    out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p), reinterpret_cast<const char*>(end));
   if (closed) {
     lex_ = Lex::kCode;
     word_ = Word::kNone;
@@ -1181,7 +1202,7 @@ template <int N, ScanWidth W>
     const Byte* q = NextStop(finder, p, end);
     if (q == end) {
       q = BeforeOpenSplice(p, end);
-      if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+      if (q > p) CodeBytesIn(p, static_cast<std::size_t>(q - p), end, out);
       star_ = ClosesAfterStar(from, q) ? StarEnd::kStar : StarEnd::kOther;
       return q;
     }
@@ -1189,11 +1210,11 @@ template <int N, ScanWidth W>
       // A CR last: whether an LF belongs to it is yet to come, and so is where a
       // splice through it ends, so a backslash before it waits with it.
       if (q > p && q[-1] == '\\') --q;
-      if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+      if (q > p) CodeBytesIn(p, static_cast<std::size_t>(q - p), end, out);
       star_ = ClosesAfterStar(from, q) ? StarEnd::kStar : StarEnd::kOther;
       return q;
     }
-    if (q > p) CodeBytes(p, static_cast<std::size_t>(q - p), out);
+    if (q > p) CodeBytesIn(p, static_cast<std::size_t>(q - p), end, out);
     const Byte c = *q;
     switch (c) {
       case '/':
@@ -1208,9 +1229,8 @@ template <int N, ScanWidth W>
         break;
       case '\t':
       case ' ': {
-        const Byte* r = q + 1;
-        bool tab = c == '\t';
-        while (r < end && (*r == ' ' || *r == '\t')) tab |= *r++ == '\t';
+        bool tab = false;
+        const Byte* r = q + BlankRun(q, end, tab);
         if (tab) rules_.MarkChanged();
         Spaces(static_cast<std::uint64_t>(r - q), out);
         q = r - 1;
@@ -1239,7 +1259,8 @@ const TextCleaner::Byte* TextCleaner::Literal(const Byte* p, const Byte* end, Ou
   const StopScanner* scan = quote_ == '"' ? dquote_scan_ : squote_scan_;
   for (;;) {
     const Byte* q = scan->Find<kQuotedStops>(p, end);
-    if (q > p) out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+    if (q > p)
+      out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p), reinterpret_cast<const char*>(end));
     if (q == end) return q;
     const Byte c = *q;
     std::size_t n = 1;

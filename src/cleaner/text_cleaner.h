@@ -161,6 +161,11 @@ class TextCleaner {
     rules_.Code(p, n, out);
     NoteToken(p[0]);
   }
+  // The same for bytes inside the buffer being read, which ends at `end`.
+  [[gnu::always_inline]] void CodeBytesIn(const Byte* p, std::size_t n, const Byte* end, OutBuffer& out) {
+    rules_.Code<true>(p, n, out, end);
+    NoteToken(p[0]);
+  }
   void KeptBytes(const Byte* p, std::size_t n, OutBuffer& out) { rules_.Kept(p, n, out); }
   [[gnu::always_inline]] void Spaces(std::uint64_t n, OutBuffer& out) { rules_.Spaces(n, out); }
   [[gnu::always_inline]] void Comma(OutBuffer& out) {
