@@ -9,6 +9,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gorvane::cli {
 namespace {
 
@@ -57,48 +61,71 @@ void SplitLines(std::string_view text, std::vector<std::string_view>* lines) {
   }
 }
 
-// Lines as SplitLines gives them, each with a hash of its bytes, in one pass that
-// reads eight bytes at a step: a line's end is found in the word that is hashed.
-void SplitHashedLines(std::string_view text, std::vector<std::string_view>* lines, std::vector<std::uint64_t>* hashes) {
+// Where the first '\n' is among the 16 bytes at `p`, or 16 for none.
+unsigned FirstNewline(const char* p) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+  return static_cast<unsigned>(std::countr_zero(found | 0x10000u));
+#else
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-  constexpr std::uint64_t kNewlines = '\n' * kOnes;
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  for (unsigned half = 0; half < 16; half += 8) {
+    const std::uint64_t x = Load(p + half) ^ ('\n' * kOnes);
+    // The lowest byte marked is the first '\n'; the marks above it may be false.
+    const std::uint64_t marks = (x - kOnes) & ~x & kHighs;
+    if (marks != 0) return half + static_cast<unsigned>(std::countr_zero(marks)) / 8;
+  }
+  return 16;
+#endif
+}
+
+// The first `bytes` (1 … 8) bytes of a word.
+std::uint64_t Low(std::uint64_t word, std::size_t bytes) {
+  return bytes >= 8 ? word : word & ((std::uint64_t{1} << (8 * bytes)) - 1);
+}
+
+// Lines as SplitLines gives them, each with a hash of its bytes, in one pass that
+// reads sixteen bytes at a step, hashed in two lanes: a line's end is found in the
+// bytes that are hashed. Past the end of the text, or of a line, a step's bytes count as zeros.
+void SplitHashedLines(std::string_view text, std::vector<std::string_view>* lines, std::vector<std::uint64_t>* hashes) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
     const char* const start = p;
-    std::uint64_t h = 0;
+    std::uint64_t h1 = 0, h2 = 0;
     for (;;) {
       const auto left = static_cast<std::size_t>(end - p);
-      std::uint64_t word = 0;
-      std::memcpy(&word, p, std::min<std::size_t>(left, 8));
-      const std::uint64_t x = word ^ kNewlines;
-      // The lowest byte marked is the first '\n'; the marks above it may be false.
-      const std::uint64_t marks = (x - kOnes) & ~x & kHighs;
-      if (marks != 0) {
-        const unsigned bytes = std::countr_zero(marks) / 8 + 1;
-        if (bytes < 8) word &= (std::uint64_t{1} << (8 * bytes)) - 1;
-        h = (std::rotl(h, 5) ^ word) * kMul;
-        p += bytes;
-        break;
+      const char* step = p;
+      char last[16] = {};
+      if (left < 16) {
+        std::memcpy(last, p, left);
+        step = last;
       }
-      h = (std::rotl(h, 5) ^ word) * kMul;
-      if (left <= 8) {
-        p = end;
-        break;
+      const unsigned newline = FirstNewline(step);
+      const std::size_t take = newline < 16 ? newline + 1 : std::min<std::size_t>(left, 16);
+      std::uint64_t w1 = Load(step), w2 = Load(step + 8);
+      if (take <= 8) {
+        w1 = Low(w1, take);
+        w2 = 0;
+      } else {
+        w2 = Low(w2, take - 8);
       }
-      p += 8;
+      h1 = (std::rotl(h1, 5) ^ w1) * kMul;
+      h2 = (std::rotl(h2, 5) ^ w2) * kMul2;
+      p += take;
+      if (newline < 16 || left <= 16) break;
     }
     const auto size = static_cast<std::size_t>(p - start);
     lines->emplace_back(start, size);
-    h ^= size * kMul;
+    std::uint64_t h = (h1 ^ std::rotl(h2, 31) ^ size) * kMul;
     hashes->push_back(h ^ (h >> 29));
   }
 }
 
 // Above this many differing lines between the common head and tail, the shortest
 // edit is not searched for: the middle is written as one removal and one insertion,
-// which applies as well. The search keeps about kMaxEdits² positions (8 MB).
+// which applies as well. The search keeps about kMaxEdits² / 2 positions (4 MB).
 constexpr std::ptrdiff_t kMaxEdits = 1024;
 
 enum class Op : char { kSame = ' ', kRemove = '-', kAdd = '+' };
@@ -184,29 +211,29 @@ bool Myers(Workspace& w, const std::vector<LineId>& a, const std::vector<LineId>
   const std::ptrdiff_t off = max + 1;
   std::vector<std::ptrdiff_t>& v = w.v;
   v.assign(2 * max + 3, 0);
-  // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
-  // all that walking back reads.
-  // All rounds in one vector: round d (2d + 3 entries) starts at d² + 2d, the sum of the sizes before it.
+  // Each round's furthest reaches, on the diagonals it reaches (k = -d, -d + 2, … d):
+  // round d's start at d(d + 1) / 2. Walking back from round e reads round e - 1's.
   std::vector<std::ptrdiff_t>& trace = w.trace;
   trace.clear();
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
-    trace.insert(trace.end(), v.begin() + off - d - 1, v.begin() + off + d + 2);
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
       std::ptrdiff_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1] : v[off + k - 1] + 1;
       std::ptrdiff_t y = x - k;
       while (x < n && y < m && a[x] == b[y]) ++x, ++y;
       v[off + k] = x;
+      trace.push_back(x);
       if (x >= n && y >= m) {
         // Walk the trace back from (n, m).
         std::vector<Op>& rev = w.rev;
         rev.clear();
         std::ptrdiff_t cx = n, cy = m;
         for (std::ptrdiff_t e = d; e > 0; --e) {
-          const std::ptrdiff_t* pv = trace.data() + e * e + 3 * e + 1;  // pv[k] for k in -e-1 … e+1
+          const std::ptrdiff_t* round = trace.data() + (e - 1) * e / 2;
+          const auto reach = [&](std::ptrdiff_t diagonal) { return round[(diagonal + e - 1) / 2]; };
           const std::ptrdiff_t ck = cx - cy;
-          const bool down = ck == -e || (ck != e && pv[ck - 1] < pv[ck + 1]);
+          const bool down = ck == -e || (ck != e && reach(ck - 1) < reach(ck + 1));
           const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
-          const std::ptrdiff_t px = pv[pk], py = px - pk;
+          const std::ptrdiff_t px = reach(pk), py = px - pk;
           while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) rev.push_back(Op::kSame), --cx, --cy;
           rev.push_back(down ? Op::kAdd : Op::kRemove);
           cx = px;
