@@ -205,44 +205,49 @@ void Number(Workspace& w) {
 
 // Myers' greedy shortest edit script from a to b into `ops`; false when it needs more
 // than kMaxEdits.
-bool Myers(Workspace& w, const std::vector<LineId>& a, const std::vector<LineId>& b, std::vector<Op>* ops) {
-  const std::ptrdiff_t n = a.size(), m = b.size();
+bool Myers(Workspace& w, const std::vector<LineId>& a_ids, const std::vector<LineId>& b_ids, std::vector<Op>* ops) {
+  const LineId* const a = a_ids.data();
+  const LineId* const b = b_ids.data();
+  const std::ptrdiff_t n = a_ids.size(), m = b_ids.size();
   const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
-  const std::ptrdiff_t off = max + 1;
-  std::vector<std::ptrdiff_t>& v = w.v;
-  v.assign(2 * max + 3, 0);
+  w.v.assign(2 * max + 3, 0);
+  std::ptrdiff_t* const v = w.v.data() + max + 1;  // v[k] for k in -max-1 … max+1
   // Each round's furthest reaches, on the diagonals it reaches (k = -d, -d + 2, … d):
   // round d's start at d(d + 1) / 2. Walking back from round e reads round e - 1's.
+  // The vector only grows, from one file to the next.
   std::vector<std::ptrdiff_t>& trace = w.trace;
-  trace.clear();
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
+    const auto round_start = static_cast<std::size_t>(d * (d + 1) / 2);
+    if (trace.size() < round_start + d + 1) trace.resize(std::max(2 * trace.size(), round_start + d + 1));
+    std::ptrdiff_t* reach = trace.data() + round_start;
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-      std::ptrdiff_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1] : v[off + k - 1] + 1;
+      std::ptrdiff_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
       std::ptrdiff_t y = x - k;
       while (x < n && y < m && a[x] == b[y]) ++x, ++y;
-      v[off + k] = x;
-      trace.push_back(x);
-      if (x >= n && y >= m) {
-        // Walk the trace back from (n, m).
-        std::vector<Op>& rev = w.rev;
-        rev.clear();
-        std::ptrdiff_t cx = n, cy = m;
-        for (std::ptrdiff_t e = d; e > 0; --e) {
-          const std::ptrdiff_t* round = trace.data() + (e - 1) * e / 2;
-          const auto reach = [&](std::ptrdiff_t diagonal) { return round[(diagonal + e - 1) / 2]; };
-          const std::ptrdiff_t ck = cx - cy;
-          const bool down = ck == -e || (ck != e && reach(ck - 1) < reach(ck + 1));
-          const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
-          const std::ptrdiff_t px = reach(pk), py = px - pk;
-          while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) rev.push_back(Op::kSame), --cx, --cy;
-          rev.push_back(down ? Op::kAdd : Op::kRemove);
-          cx = px;
-          cy = py;
-        }
-        while (cx > 0 && cy > 0) rev.push_back(Op::kSame), --cx, --cy;
-        ops->assign(rev.rbegin(), rev.rend());
-        return true;
+      v[k] = x;
+      *reach++ = x;
+      if (x < n || y < m) continue;
+      // Walk the trace back from (n, m), writing the script from its end.
+      std::vector<Op>& rev = w.rev;
+      if (rev.size() < static_cast<std::size_t>(n + m)) rev.resize(n + m);
+      Op* const script_end = rev.data() + (n + m);
+      Op* out = script_end;
+      std::ptrdiff_t cx = n, cy = m;
+      for (std::ptrdiff_t e = d; e > 0; --e) {
+        const std::ptrdiff_t* round = trace.data() + (e - 1) * e / 2;
+        const auto reached = [&](std::ptrdiff_t diagonal) { return round[(diagonal + e - 1) / 2]; };
+        const std::ptrdiff_t ck = cx - cy;
+        const bool down = ck == -e || (ck != e && reached(ck - 1) < reached(ck + 1));
+        const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
+        const std::ptrdiff_t px = reached(pk), py = px - pk;
+        while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) *--out = Op::kSame, --cx, --cy;
+        *--out = down ? Op::kAdd : Op::kRemove;
+        cx = px;
+        cy = py;
       }
+      while (cx > 0 && cy > 0) *--out = Op::kSame, --cx, --cy;
+      ops->assign(out, script_end);
+      return true;
     }
   }
   return false;
@@ -262,20 +267,22 @@ void MiddleScript(Workspace& w) {
     return;
   }
   Number(w);
-  w.keep_a.clear();
-  w.keep_b.clear();
-  w.shared_a.clear();
-  w.shared_b.clear();
-  for (std::size_t i = 0; i < na; ++i) {
-    if (w.sides[w.a.ids[i]] != 3) continue;
-    w.keep_a.push_back(i);
-    w.shared_a.push_back(w.a.ids[i]);
-  }
-  for (std::size_t i = 0; i < nb; ++i) {
-    if (w.sides[w.b.ids[i]] != 3) continue;
-    w.keep_b.push_back(i);
-    w.shared_b.push_back(w.b.ids[i]);
-  }
+  // The positions and numbers of the lines both sides hold.
+  const auto keep = [&w](const Side& side, std::vector<std::size_t>* at, std::vector<LineId>* ids) {
+    at->resize(side.ids.size());
+    ids->resize(side.ids.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < side.ids.size(); ++i) {
+      const LineId id = side.ids[i];
+      (*at)[kept] = i;
+      (*ids)[kept] = id;
+      kept += w.sides[id] == 3;
+    }
+    at->resize(kept);
+    ids->resize(kept);
+  };
+  keep(w.a, &w.keep_a, &w.shared_a);
+  keep(w.b, &w.keep_b, &w.shared_b);
   std::vector<Op>& shared = w.shared;
   shared.clear();
   if (!Myers(w, w.shared_a, w.shared_b, &shared)) {
@@ -283,24 +290,28 @@ void MiddleScript(Workspace& w) {
     shared.insert(shared.end(), w.shared_b.size(), Op::kAdd);
   }
   // The lines of one side only go in before the shared line that follows them.
+  const std::size_t start = ops.size();
+  ops.resize(start + na + nb);
+  Op* out = ops.data() + start;
   std::size_t i = 0, j = 0, x = 0, y = 0;
   const auto remove_to = [&](std::size_t end) {
-    ops.insert(ops.end(), end - i, Op::kRemove);
+    out = std::fill_n(out, end - i, Op::kRemove);
     i = end;
   };
   const auto add_to = [&](std::size_t end) {
-    ops.insert(ops.end(), end - j, Op::kAdd);
+    out = std::fill_n(out, end - j, Op::kAdd);
     j = end;
   };
   for (const Op op : shared) {
     if (op != Op::kAdd) remove_to(w.keep_a[x]);
     if (op != Op::kRemove) add_to(w.keep_b[y]);
-    ops.push_back(op);
+    *out++ = op;
     if (op != Op::kAdd) ++i, ++x;
     if (op != Op::kRemove) ++j, ++y;
   }
   remove_to(na);
   add_to(nb);
+  ops.resize(static_cast<std::size_t>(out - ops.data()));
 }
 
 std::string Range(std::size_t start, std::size_t count) {
