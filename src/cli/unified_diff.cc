@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -314,14 +315,15 @@ void MiddleScript(Workspace& w) {
   ops.resize(static_cast<std::size_t>(out - ops.data()));
 }
 
-std::string Range(std::size_t start, std::size_t count) {
+// Writes a hunk's range of `count` lines from line `start` (0-based) at `out`.
+char* Range(char* out, std::size_t start, std::size_t count) {
   // A range of no lines names the line before it.
-  std::string text = std::to_string(count == 0 ? start : start + 1);
+  out = std::to_chars(out, out + 20, count == 0 ? start : start + 1).ptr;
   if (count != 1) {
-    text += ',';
-    text += std::to_string(count);
+    *out++ = ',';
+    out = std::to_chars(out, out + 20, count).ptr;
   }
-  return text;
+  return out;
 }
 
 // A name as git writes it in a diff's headers: in double quotes, with C escapes, when
@@ -364,7 +366,7 @@ class Writer {
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
   // `tail` follows the colour's end, as git writes it.
   void Meta(const std::string& line, std::string_view tail = {}) { Coloured("\033[1m", std::nullopt, line, tail); }
-  void HunkHead(const std::string& line) { Coloured("\033[36m", std::nullopt, line); }
+  void HunkHead(std::string_view line) { Coloured("\033[36m", std::nullopt, line); }
   void Line(Op op, std::string_view line) {
     const bool ends = !line.empty() && line.back() == '\n';
     if (!style_.colour && ends) {
@@ -518,7 +520,13 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     }
     x -= lead;
     y -= lead;
-    out.HunkHead("@@ -" + Range(base + x, count_a) + " +" + Range(base + y, count_b) + " @@");
+    char head[64] = "@@ -";
+    char* end_of_head = Range(head + 4, base + x, count_a);
+    *end_of_head++ = ' ';
+    *end_of_head++ = '+';
+    end_of_head = Range(end_of_head, base + y, count_b);
+    std::memcpy(end_of_head, " @@", 3);
+    out.HunkHead(std::string_view(head, end_of_head + 3 - head));
     for (std::size_t k = begin; k < end; ++k) {
       if (ops[k] == Op::kAdd) {
         out.Line(Op::kAdd, line_of(w.b, y++));
