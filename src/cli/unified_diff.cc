@@ -80,43 +80,48 @@ unsigned FirstNewline(const char* p) {
 #endif
 }
 
-// The first `bytes` (1 … 8) bytes of a word.
-std::uint64_t Low(std::uint64_t word, std::size_t bytes) {
-  return bytes >= 8 ? word : word & ((std::uint64_t{1} << (8 * bytes)) - 1);
-}
-
 // Lines as SplitLines gives them, each with a hash of its bytes, in one pass that
 // reads sixteen bytes at a step, hashed in two lanes: a line's end is found in the
-// bytes that are hashed. Past the end of the text, or of a line, a step's bytes count as zeros.
+// bytes that are hashed. Past the end of a line, or of the text, a step's bytes count
+// as zeros.
 void SplitHashedLines(std::string_view text, std::vector<std::string_view>* lines, std::vector<std::uint64_t>* hashes) {
   constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
   const char* p = text.data();
   const char* const end = p + text.size();
   while (p < end) {
     const char* const start = p;
     std::uint64_t h1 = 0, h2 = 0;
+    std::uint64_t w1, w2;
+    std::size_t take;  // the bytes of the line's last step, 1 … 16
     for (;;) {
       const auto left = static_cast<std::size_t>(end - p);
-      const char* step = p;
+      if (left > 16) {
+        const unsigned newline = FirstNewline(p);
+        w1 = Load(p);
+        w2 = Load(p + 8);
+        if (newline < 16) {
+          take = newline + 1;
+          break;
+        }
+        h1 = (std::rotl(h1, 5) ^ w1) * kMul;
+        h2 = (std::rotl(h2, 5) ^ w2) * kMul2;
+        p += 16;
+        continue;
+      }
       char last[16] = {};
-      if (left < 16) {
-        std::memcpy(last, p, left);
-        step = last;
-      }
-      const unsigned newline = FirstNewline(step);
-      const std::size_t take = newline < 16 ? newline + 1 : std::min<std::size_t>(left, 16);
-      std::uint64_t w1 = Load(step), w2 = Load(step + 8);
-      if (take <= 8) {
-        w1 = Low(w1, take);
-        w2 = 0;
-      } else {
-        w2 = Low(w2, take - 8);
-      }
-      h1 = (std::rotl(h1, 5) ^ w1) * kMul;
-      h2 = (std::rotl(h2, 5) ^ w2) * kMul2;
-      p += take;
-      if (newline < 16 || left <= 16) break;
+      std::memcpy(last, p, left);
+      const unsigned newline = FirstNewline(last);
+      w1 = Load(last);
+      w2 = Load(last + 8);
+      take = newline < 16 ? newline + 1 : left;
+      break;
     }
+    w1 &= kAll >> (8 * (8 - std::min<std::size_t>(take, 8)));
+    w2 = take > 8 ? w2 & (kAll >> (8 * (16 - take))) : 0;
+    h1 = (std::rotl(h1, 5) ^ w1) * kMul;
+    h2 = (std::rotl(h2, 5) ^ w2) * kMul2;
+    p += take;
     const auto size = static_cast<std::size_t>(p - start);
     lines->emplace_back(start, size);
     std::uint64_t h = (h1 ^ std::rotl(h2, 31) ^ size) * kMul;
