@@ -15,23 +15,11 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 scratch=${DIFF_BENCH_DIR:-/tmp/gorvane-diff-bench}
 runs=${DIFF_BENCH_RUNS:-5}
 
-if [[ -z ${GORVANE:-} ]]; then
-  cmake -S "$repo" -B "$repo/build/diff-bench" -DCMAKE_BUILD_TYPE=Release -DGORVANE_TESTS=OFF >/dev/null
-  cmake --build "$repo/build/diff-bench" --target gorvane -j "$(nproc)" >/dev/null
-  GORVANE=$repo/build/diff-bench/src/cli/gorvane
-fi
+source "$repo/bench/source_tree.sh"
+build_gorvane diff-bench
 mkdir -p "$scratch"
-
 tree=$scratch/tree
-if [[ ! -f $tree/.done ]]; then
-  rm -rf "$tree"
-  mkdir -p "$tree/lf" "$tree/crlf"
-  find /usr/include /usr/src -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) \
-    -print0 | tar --null -T - -cf - 2>/dev/null | tar -xf - -C "$tree/lf"
-  cp -r "$tree/lf/." "$tree/crlf"
-  find "$tree/crlf" -type f -print0 | xargs -0 perl -pi -e 's/(?<!\r)\n/\r\n/'
-  touch "$tree/.done"
-fi
+make_source_tree "$tree"
 files=$(find "$tree" -type f ! -name .done | wc -l)
 bytes=$(find "$tree" -type f ! -name .done -printf '%s\n' | awk '{s += $1} END {print s}')
 changing=$("$GORVANE" --check --headers --block-comments "$tree" 2>/dev/null | wc -l || true)
