@@ -29,24 +29,13 @@ gcc_every=${TREE_BENCH_GCC_EVERY:-10}
 copies_per_size=${TREE_BENCH_COPIES:-3}  # copies in a 1x tree
 [[ $# -gt 0 ]] || set -- 1 2 4
 
-if [[ -z ${GORVANE:-} ]]; then
-  cmake -S "$repo" -B "$repo/build/tree-bench" -DCMAKE_BUILD_TYPE=Release -DGORVANE_TESTS=OFF >/dev/null
-  cmake --build "$repo/build/tree-bench" --target gorvane -j "$(nproc)" >/dev/null
-  GORVANE=$repo/build/tree-bench/src/cli/gorvane
-fi
+source "$repo/bench/source_tree.sh"
+build_gorvane tree-bench
 mkdir -p "$scratch"
 
 # One LF copy of the sources, and the same in CR LF.
 base=$scratch/base
-if [[ ! -f $base/.done ]]; then
-  rm -rf "$base"
-  mkdir -p "$base/lf" "$base/crlf"
-  find /usr/include /usr/src -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) \
-    -print0 | tar --null -T - -cf - 2>/dev/null | tar -xf - -C "$base/lf"
-  cp -r "$base/lf/." "$base/crlf"
-  find "$base/crlf" -type f -print0 | xargs -0 perl -pi -e 's/(?<!\r)\n/\r\n/'
-  touch "$base/.done"
-fi
+make_source_tree "$base"
 
 # Peak resident memory (KiB) of one gorvane run on a fresh copy of $1 with $2 jobs.
 peak_rss() {

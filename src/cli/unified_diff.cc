@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -9,25 +10,128 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gorvane::cli {
 namespace {
 
+// Words are read eight bytes at a time, the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint64_t Load(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// How many bytes the texts start with alike.
+std::size_t CommonHead(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t differ = Load(a.data() + i) ^ Load(b.data() + i);
+    if (differ != 0) return i + std::countr_zero(differ) / 8;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// How many bytes, up to `limit`, the texts end with alike.
+std::size_t CommonTail(std::string_view a, std::string_view b, std::size_t limit) {
+  const char* end_a = a.data() + a.size();
+  const char* end_b = b.data() + b.size();
+  std::size_t i = 0;
+  for (; i + 8 <= limit; i += 8) {
+    const std::uint64_t differ = Load(end_a - i - 8) ^ Load(end_b - i - 8);
+    if (differ != 0) return i + std::countl_zero(differ) / 8;
+  }
+  while (i < limit && end_a[-1 - static_cast<std::ptrdiff_t>(i)] == end_b[-1 - static_cast<std::ptrdiff_t>(i)]) ++i;
+  return i;
+}
+
 // Lines with their line ends ("\n", "\r\n"); the last may have none.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
+void SplitLines(std::string_view text, std::vector<std::string_view>* lines) {
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     end = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(at, end - at));
+    lines->push_back(text.substr(at, end - at));
     at = end;
   }
-  return lines;
+}
+
+// Where the first '\n' is among the 16 bytes at `p`, or 16 for none.
+unsigned FirstNewline(const char* p) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))));
+  return static_cast<unsigned>(std::countr_zero(found | 0x10000u));
+#else
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (unsigned half = 0; half < 16; half += 8) {
+    const std::uint64_t x = Load(p + half) ^ ('\n' * kOnes);
+    // The lowest byte marked is the first '\n'; the marks above it may be false.
+    const std::uint64_t marks = (x - kOnes) & ~x & kHighs;
+    if (marks != 0) return half + static_cast<unsigned>(std::countr_zero(marks)) / 8;
+  }
+  return 16;
+#endif
+}
+
+// Lines as SplitLines gives them, each with a hash of its bytes, in one pass that
+// reads sixteen bytes at a step, hashed in two lanes: a line's end is found in the
+// bytes that are hashed. Past the end of a line, or of the text, a step's bytes count
+// as zeros.
+void SplitHashedLines(std::string_view text, std::vector<std::string_view>* lines, std::vector<std::uint64_t>* hashes) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
+  constexpr std::uint64_t kAll = ~std::uint64_t{0};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* const start = p;
+    std::uint64_t h1 = 0, h2 = 0;
+    std::uint64_t w1, w2;
+    std::size_t take;  // the bytes of the line's last step, 1 … 16
+    for (;;) {
+      const auto left = static_cast<std::size_t>(end - p);
+      if (left > 16) {
+        const unsigned newline = FirstNewline(p);
+        w1 = Load(p);
+        w2 = Load(p + 8);
+        if (newline < 16) {
+          take = newline + 1;
+          break;
+        }
+        h1 = (std::rotl(h1, 5) ^ w1) * kMul;
+        h2 = (std::rotl(h2, 5) ^ w2) * kMul2;
+        p += 16;
+        continue;
+      }
+      char last[16] = {};
+      std::memcpy(last, p, left);
+      const unsigned newline = FirstNewline(last);
+      w1 = Load(last);
+      w2 = Load(last + 8);
+      take = newline < 16 ? newline + 1 : left;
+      break;
+    }
+    w1 &= kAll >> (8 * (8 - std::min<std::size_t>(take, 8)));
+    w2 = take > 8 ? w2 & (kAll >> (8 * (16 - take))) : 0;
+    h1 = (std::rotl(h1, 5) ^ w1) * kMul;
+    h2 = (std::rotl(h2, 5) ^ w2) * kMul2;
+    p += take;
+    const auto size = static_cast<std::size_t>(p - start);
+    lines->emplace_back(start, size);
+    std::uint64_t h = (h1 ^ std::rotl(h2, 31) ^ size) * kMul;
+    hashes->push_back(h ^ (h >> 29));
+  }
 }
 
 // Above this many differing lines between the common head and tail, the shortest
 // edit is not searched for: the middle is written as one removal and one insertion,
-// which applies as well. The search keeps about kMaxEdits² positions (8 MB).
+// which applies as well. The search keeps about kMaxEdits² / 2 positions (4 MB).
 constexpr std::ptrdiff_t kMaxEdits = 1024;
 
 enum class Op : char { kSame = ' ', kRemove = '-', kAdd = '+' };
@@ -37,188 +141,194 @@ enum class Op : char { kSame = ' ', kRemove = '-', kAdd = '+' };
 // up in.
 using LineId = std::uint32_t;
 
-struct NumberedLines {
-  std::vector<LineId> a, b;
-  std::vector<std::uint8_t> sides;  // by number: 1 where a holds the line, 2 where b does, 3 both
+// One side of the changed middle: its lines, their hashes and numbers.
+struct Side {
+  std::vector<std::string_view> lines;
+  std::vector<std::uint64_t> hashes;
+  std::vector<LineId> ids;
+  void Clear() {
+    lines.clear();
+    hashes.clear();
+    ids.clear();
+  }
 };
 
-// A line's hash, eight bytes at a step: lines are short, and a general hash spends more
-// on setting up than on them.
-std::uint64_t HashLine(std::string_view line) {
-  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  std::uint64_t h = line.size() * kMul;
-  const char* p = line.data();
-  std::size_t n = line.size();
-  for (; n >= 8; p += 8, n -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (std::rotl(h, 5) ^ word) * kMul;
-  }
-  if (n > 0) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
-    h = (std::rotl(h, 5) ^ word) * kMul;
-  }
-  return h ^ (h >> 29);
-}
-
-NumberedLines Number(std::span<const std::string_view> a, std::span<const std::string_view> b) {
-  // A slot holds a number and the upper half of its line's hash, so that most slots
-  // that are not the line are passed over without reading it.
+// What one diff works in, kept by each thread from one file to the next, so that a
+// file's vectors are neither grown nor faulted in afresh.
+struct Workspace {
+  Side a, b;
   struct Slot {
     LineId id;
-    std::uint32_t check;
+    std::uint32_t check;  // the upper half of the line's hash
   };
-  constexpr LineId kFree = std::numeric_limits<LineId>::max();
-  std::size_t capacity = 16;
-  while (capacity < 2 * (a.size() + b.size())) capacity *= 2;
-  const std::size_t mask = capacity - 1;
-  std::vector<Slot> slots(capacity, Slot{kFree, 0});
+  std::vector<Slot> slots;
   std::vector<std::string_view> text;  // by number
-  text.reserve(a.size() + b.size());
-  NumberedLines out;
-  out.sides.reserve(a.size() + b.size());
-  const auto number = [&](std::string_view line, std::uint8_t side) {
-    const std::uint64_t hash = HashLine(line);
-    const auto check = static_cast<std::uint32_t>(hash >> 32);
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      Slot& slot = slots[at];
-      if (slot.id == kFree) {
-        slot = Slot{static_cast<LineId>(text.size()), check};
-        text.push_back(line);
-        out.sides.push_back(side);
-        return slot.id;
-      }
-      if (slot.check == check && text[slot.id] == line) {
-        out.sides[slot.id] |= side;
-        return slot.id;
+  std::vector<std::uint8_t> sides;     // by number: 1 where a holds the line, 2 where b does, 3 both
+  std::vector<std::size_t> keep_a, keep_b;
+  std::vector<LineId> shared_a, shared_b;
+  std::vector<Op> shared, rev, ops;
+  std::vector<std::ptrdiff_t> v, trace;
+  std::vector<std::string_view> context_a, context_b;
+};
+
+void Number(Workspace& w) {
+  // A slot holds a number and the upper half of its line's hash, so that most slots
+  // that are not the line are passed over without reading it.
+  constexpr LineId kFree = std::numeric_limits<LineId>::max();
+  const std::size_t lines = w.a.lines.size() + w.b.lines.size();
+  std::size_t capacity = 16;
+  while (capacity < 2 * lines) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  w.slots.assign(capacity, Workspace::Slot{kFree, 0});
+  w.text.clear();
+  w.sides.clear();
+  const auto number = [&](Side& side, std::uint8_t bit) {
+    side.ids.resize(side.lines.size());
+    for (std::size_t i = 0; i < side.lines.size(); ++i) {
+      const std::string_view line = side.lines[i];
+      const std::uint64_t hash = side.hashes[i];
+      const auto check = static_cast<std::uint32_t>(hash >> 32);
+      for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Workspace::Slot& slot = w.slots[at];
+        if (slot.id == kFree) {
+          slot = Workspace::Slot{static_cast<LineId>(w.text.size()), check};
+          w.text.push_back(line);
+          w.sides.push_back(bit);
+          side.ids[i] = slot.id;
+          break;
+        }
+        if (slot.check == check && w.text[slot.id] == line) {
+          w.sides[slot.id] |= bit;
+          side.ids[i] = slot.id;
+          break;
+        }
       }
     }
   };
-  out.a.reserve(a.size());
-  out.b.reserve(b.size());
-  for (const std::string_view line : a) out.a.push_back(number(line, 1));
-  for (const std::string_view line : b) out.b.push_back(number(line, 2));
-  return out;
+  number(w.a, 1);
+  number(w.b, 2);
 }
 
-// Myers' greedy shortest edit script from a to b; false
-// when it needs more than kMaxEdits.
-bool Myers(const std::vector<LineId>& a, const std::vector<LineId>& b, std::vector<Op>* ops) {
-  const std::ptrdiff_t n = a.size(), m = b.size();
+// Myers' greedy shortest edit script from a to b into `ops`; false when it needs more
+// than kMaxEdits.
+bool Myers(Workspace& w, const std::vector<LineId>& a_ids, const std::vector<LineId>& b_ids, std::vector<Op>* ops) {
+  const LineId* const a = a_ids.data();
+  const LineId* const b = b_ids.data();
+  const std::ptrdiff_t n = a_ids.size(), m = b_ids.size();
   const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
-  const std::ptrdiff_t off = max + 1;
-  std::vector<std::ptrdiff_t> v(2 * max + 3, 0);
-  // Round d's furthest reaches as they were before it, for diagonals -d-1 … d+1:
-  // all that walking back reads.
-  // All rounds in one vector: round d (2d + 3 entries) starts at d² + 2d, the sum of the sizes before it.
-  // It grows to megabytes for a file whose every line changes: kept from one file to the
-  // next, it is neither copied as it grows nor faulted in afresh each time.
-  static thread_local std::vector<std::ptrdiff_t> trace;
-  trace.clear();
+  w.v.assign(2 * max + 3, 0);
+  std::ptrdiff_t* const v = w.v.data() + max + 1;  // v[k] for k in -max-1 … max+1
+  // Each round's furthest reaches, on the diagonals it reaches (k = -d, -d + 2, … d):
+  // round d's start at d(d + 1) / 2. Walking back from round e reads round e - 1's.
+  // The vector only grows, from one file to the next.
+  std::vector<std::ptrdiff_t>& trace = w.trace;
   for (std::ptrdiff_t d = 0; d <= max; ++d) {
-    trace.insert(trace.end(), v.begin() + off - d - 1, v.begin() + off + d + 2);
+    const auto round_start = static_cast<std::size_t>(d * (d + 1) / 2);
+    if (trace.size() < round_start + d + 1) trace.resize(std::max(2 * trace.size(), round_start + d + 1));
+    std::ptrdiff_t* reach = trace.data() + round_start;
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
-      std::ptrdiff_t x = (k == -d || (k != d && v[off + k - 1] < v[off + k + 1])) ? v[off + k + 1] : v[off + k - 1] + 1;
+      std::ptrdiff_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
       std::ptrdiff_t y = x - k;
       while (x < n && y < m && a[x] == b[y]) ++x, ++y;
-      v[off + k] = x;
-      if (x >= n && y >= m) {
-        // Walk the trace back from (n, m).
-        std::vector<Op> rev;
-        std::ptrdiff_t cx = n, cy = m;
-        for (std::ptrdiff_t e = d; e > 0; --e) {
-          const std::ptrdiff_t* pv = trace.data() + e * e + 3 * e + 1;  // pv[k] for k in -e-1 … e+1
-          const std::ptrdiff_t ck = cx - cy;
-          const bool down = ck == -e || (ck != e && pv[ck - 1] < pv[ck + 1]);
-          const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
-          const std::ptrdiff_t px = pv[pk], py = px - pk;
-          while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) rev.push_back(Op::kSame), --cx, --cy;
-          rev.push_back(down ? Op::kAdd : Op::kRemove);
-          cx = px;
-          cy = py;
-        }
-        while (cx > 0 && cy > 0) rev.push_back(Op::kSame), --cx, --cy;
-        ops->assign(rev.rbegin(), rev.rend());
-        return true;
+      v[k] = x;
+      *reach++ = x;
+      if (x < n || y < m) continue;
+      // Walk the trace back from (n, m), writing the script from its end.
+      std::vector<Op>& rev = w.rev;
+      if (rev.size() < static_cast<std::size_t>(n + m)) rev.resize(n + m);
+      Op* const script_end = rev.data() + (n + m);
+      Op* out = script_end;
+      std::ptrdiff_t cx = n, cy = m;
+      for (std::ptrdiff_t e = d; e > 0; --e) {
+        const std::ptrdiff_t* round = trace.data() + (e - 1) * e / 2;
+        const auto reached = [&](std::ptrdiff_t diagonal) { return round[(diagonal + e - 1) / 2]; };
+        const std::ptrdiff_t ck = cx - cy;
+        const bool down = ck == -e || (ck != e && reached(ck - 1) < reached(ck + 1));
+        const std::ptrdiff_t pk = down ? ck + 1 : ck - 1;
+        const std::ptrdiff_t px = reached(pk), py = px - pk;
+        while (cx > (down ? px : px + 1) && cy > (down ? py + 1 : py)) *--out = Op::kSame, --cx, --cy;
+        *--out = down ? Op::kAdd : Op::kRemove;
+        cx = px;
+        cy = py;
       }
+      while (cx > 0 && cy > 0) *--out = Op::kSame, --cx, --cy;
+      ops->assign(out, script_end);
+      return true;
     }
   }
   return false;
 }
 
-// The shortest script from a to b. A line found on one side only is removed or added
-// whatever the script, so the search runs over the lines both sides hold; cleaning
-// changes most lines it touches into lines found nowhere else, which leaves the search
-// little or nothing to do.
-std::vector<Op> MiddleScript(std::span<const std::string_view> a, std::span<const std::string_view> b) {
-  const NumberedLines lines = Number(a, b);
-  std::vector<std::size_t> keep_a, keep_b;  // the positions of the lines both sides hold
-  std::vector<LineId> sa, sb;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lines.sides[lines.a[i]] != 3) continue;
-    keep_a.push_back(i);
-    sa.push_back(lines.a[i]);
+// The shortest script from the middle's a to its b, appended to w.ops. A line found
+// on one side only is removed or added whatever the script, so the search runs over
+// the lines both sides hold; cleaning changes most lines it touches into lines found
+// nowhere else, which leaves the search little or nothing to do.
+void MiddleScript(Workspace& w) {
+  std::vector<Op>& ops = w.ops;
+  const std::size_t na = w.a.lines.size(), nb = w.b.lines.size();
+  if (na == 0 || nb == 0) {
+    // Nothing to share: no line need be hashed.
+    ops.insert(ops.end(), na, Op::kRemove);
+    ops.insert(ops.end(), nb, Op::kAdd);
+    return;
   }
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (lines.sides[lines.b[i]] != 3) continue;
-    keep_b.push_back(i);
-    sb.push_back(lines.b[i]);
-  }
-  std::vector<Op> shared;
-  if (!Myers(sa, sb, &shared)) {
-    shared.assign(sa.size(), Op::kRemove);
-    shared.insert(shared.end(), sb.size(), Op::kAdd);
+  Number(w);
+  // The positions and numbers of the lines both sides hold.
+  const auto keep = [&w](const Side& side, std::vector<std::size_t>* at, std::vector<LineId>* ids) {
+    at->resize(side.ids.size());
+    ids->resize(side.ids.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < side.ids.size(); ++i) {
+      const LineId id = side.ids[i];
+      (*at)[kept] = i;
+      (*ids)[kept] = id;
+      kept += w.sides[id] == 3;
+    }
+    at->resize(kept);
+    ids->resize(kept);
+  };
+  keep(w.a, &w.keep_a, &w.shared_a);
+  keep(w.b, &w.keep_b, &w.shared_b);
+  std::vector<Op>& shared = w.shared;
+  shared.clear();
+  if (!Myers(w, w.shared_a, w.shared_b, &shared)) {
+    shared.assign(w.shared_a.size(), Op::kRemove);
+    shared.insert(shared.end(), w.shared_b.size(), Op::kAdd);
   }
   // The lines of one side only go in before the shared line that follows them.
-  std::vector<Op> ops;
-  ops.reserve(a.size() + b.size());
+  const std::size_t start = ops.size();
+  ops.resize(start + na + nb);
+  Op* out = ops.data() + start;
   std::size_t i = 0, j = 0, x = 0, y = 0;
   const auto remove_to = [&](std::size_t end) {
-    ops.insert(ops.end(), end - i, Op::kRemove);
+    out = std::fill_n(out, end - i, Op::kRemove);
     i = end;
   };
   const auto add_to = [&](std::size_t end) {
-    ops.insert(ops.end(), end - j, Op::kAdd);
+    out = std::fill_n(out, end - j, Op::kAdd);
     j = end;
   };
   for (const Op op : shared) {
-    if (op != Op::kAdd) remove_to(keep_a[x]);
-    if (op != Op::kRemove) add_to(keep_b[y]);
-    ops.push_back(op);
+    if (op != Op::kAdd) remove_to(w.keep_a[x]);
+    if (op != Op::kRemove) add_to(w.keep_b[y]);
+    *out++ = op;
     if (op != Op::kAdd) ++i, ++x;
     if (op != Op::kRemove) ++j, ++y;
   }
-  remove_to(a.size());
-  add_to(b.size());
-  return ops;
+  remove_to(na);
+  add_to(nb);
+  ops.resize(static_cast<std::size_t>(out - ops.data()));
 }
 
-// The script for the whole texts: common head and tail kept, the middle searched.
-std::vector<Op> EditScript(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  std::size_t head = 0;
-  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-  std::size_t tail = 0;
-  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
-  const std::span<const std::string_view> ma(a.data() + head, a.size() - head - tail),
-      mb(b.data() + head, b.size() - head - tail);
-  const std::vector<Op> middle = MiddleScript(ma, mb);
-  std::vector<Op> ops;
-  ops.reserve(head + middle.size() + tail);
-  ops.assign(head, Op::kSame);
-  ops.insert(ops.end(), middle.begin(), middle.end());
-  ops.insert(ops.end(), tail, Op::kSame);
-  return ops;
-}
-
-std::string Range(std::size_t start, std::size_t count) {
+// Writes a hunk's range of `count` lines from line `start` (0-based) at `out`.
+char* Range(char* out, std::size_t start, std::size_t count) {
   // A range of no lines names the line before it.
-  std::string text = std::to_string(count == 0 ? start : start + 1);
+  out = std::to_chars(out, out + 20, count == 0 ? start : start + 1).ptr;
   if (count != 1) {
-    text += ',';
-    text += std::to_string(count);
+    *out++ = ',';
+    out = std::to_chars(out, out + 20, count).ptr;
   }
-  return text;
+  return out;
 }
 
 // A name as git writes it in a diff's headers: in double quotes, with C escapes, when
@@ -258,11 +368,18 @@ class Writer {
  public:
   explicit Writer(const DiffStyle& style) : style_(style) {}
 
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
   // `tail` follows the colour's end, as git writes it.
   void Meta(const std::string& line, std::string_view tail = {}) { Coloured("\033[1m", std::nullopt, line, tail); }
-  void HunkHead(const std::string& line) { Coloured("\033[36m", std::nullopt, line); }
+  void HunkHead(std::string_view line) { Coloured("\033[36m", std::nullopt, line); }
   void Line(Op op, std::string_view line) {
     const bool ends = !line.empty() && line.back() == '\n';
+    if (!style_.colour && ends) {
+      // The line's own end ends the diff's line.
+      out_ += static_cast<char>(op);
+      out_.append(line);
+      return;
+    }
     Coloured(op == Op::kRemove ? "\033[31m"
              : op == Op::kAdd  ? "\033[32m"
                                : nullptr,
@@ -286,13 +403,19 @@ class Writer {
   std::string out_;
 };
 
+// The start of the line that ends just before `end`, which is a line's start.
+std::size_t LineBefore(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  return start;
+}
+
 }  // namespace
 
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, bool deleted,
                         const DiffStyle& style) {
   if (!deleted && before == after) return {};
-  const std::vector<std::string_view> a = SplitLines(before);
-  const std::vector<std::string_view> b = deleted ? std::vector<std::string_view>() : SplitLines(after);
+  if (deleted) after = {};
   Writer out(style);
   const std::string a_name = QuotedName("a/" + std::string(name)), b_name = QuotedName("b/" + std::string(name));
   out.Meta("diff --git " + a_name + " " + b_name);
@@ -312,27 +435,81 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     out.Meta("+++ " + b_name, tab);
   }
 
-  const std::vector<Op> ops = EditScript(a, b);
+  // Only the changed middle is split into lines: the lines the texts start and end
+  // with alike are found by comparing bytes, and of them only those that stand as
+  // context are read. The common head is the lines wholly within the bytes alike at
+  // the start; the common tail is the lines wholly within the bytes alike at the end
+  // behind the head that start a line in both texts.
   const std::size_t context = style.context;
-  std::size_t i = 0;
-  // Where each op sits in the two texts.
-  std::vector<std::size_t> at_a(ops.size() + 1), at_b(ops.size() + 1);
-  for (std::size_t k = 0, x = 0, y = 0; k <= ops.size(); ++k) {
-    at_a[k] = x;
-    at_b[k] = y;
-    if (k < ops.size()) {
-      if (ops[k] != Op::kAdd) ++x;
-      if (ops[k] != Op::kRemove) ++y;
-    }
+  std::size_t head_end = CommonHead(before, after);
+  while (head_end > 0 && before[head_end - 1] != '\n') --head_end;
+  const std::size_t alike_end = CommonTail(before, after, std::min(before.size(), after.size()) - head_end);
+  const std::size_t tail_a0 = before.size() - alike_end, tail_b0 = after.size() - alike_end;
+  std::size_t tail_a = tail_a0;
+  const bool starts_a = tail_a0 == head_end || before[tail_a0 - 1] == '\n';
+  const bool starts_b = tail_b0 == head_end || after[tail_b0 - 1] == '\n';
+  if (!starts_a || !starts_b) {
+    const std::size_t line_end = before.find('\n', tail_a0);
+    tail_a = line_end == std::string_view::npos ? before.size() : line_end + 1;
   }
+  const std::size_t tail_b = tail_b0 + (tail_a - tail_a0);
+
+  static thread_local Workspace w;
+  std::vector<std::string_view>& head_context = w.context_a;
+  std::vector<std::string_view>& tail_context = w.context_b;
+  head_context.clear();
+  tail_context.clear();
+  std::size_t context_start = head_end;
+  for (std::size_t shown = 0; shown < context && context_start > 0; ++shown) {
+    context_start = LineBefore(before, context_start);
+  }
+  SplitLines(before.substr(context_start, head_end - context_start), &head_context);
+  const std::size_t hc = head_context.size();
+  // The number of the first line shown.
+  const auto base = static_cast<std::size_t>(std::count(before.begin(), before.begin() + context_start, '\n'));
+  for (std::size_t at = tail_a; tail_context.size() < context && at < before.size();) {
+    std::size_t end = before.find('\n', at);
+    end = end == std::string_view::npos ? before.size() : end + 1;
+    tail_context.push_back(before.substr(at, end - at));
+    at = end;
+  }
+
+  w.a.Clear();
+  w.b.Clear();
+  const std::string_view middle_a = before.substr(head_end, tail_a - head_end),
+                         middle_b = after.substr(head_end, tail_b - head_end);
+  if (middle_b.empty()) {
+    SplitLines(middle_a, &w.a.lines);
+  } else if (middle_a.empty()) {
+    SplitLines(middle_b, &w.b.lines);
+  } else {
+    SplitHashedLines(middle_a, &w.a.lines, &w.a.hashes);
+    SplitHashedLines(middle_b, &w.b.lines, &w.b.hashes);
+  }
+  std::vector<Op>& ops = w.ops;
+  ops.assign(hc, Op::kSame);
+  MiddleScript(w);
+  ops.insert(ops.end(), tail_context.size(), Op::kSame);
+
+  // Every line shown once, with its mark, and some room for the hunks' heads.
+  out.Reserve(512 + middle_a.size() + middle_b.size() + ops.size() * 2 + 2 * context * 128);
+  const auto line_of = [&](const Side& side, std::size_t k) {
+    if (k < hc) return head_context[k];
+    k -= hc;
+    return k < side.lines.size() ? side.lines[k] : tail_context[k - side.lines.size()];
+  };
+  std::size_t i = 0;
+  std::size_t x = 0, y = 0;  // the lines of a and b before ops[i]
   while (i < ops.size()) {
     if (ops[i] == Op::kSame) {
-      ++i;
+      ++i, ++x, ++y;
       continue;
     }
     // A hunk: from `context` lines before this change to `context` lines after the
     // last change that is at most 2 × context same lines from the one before it.
-    const std::size_t begin = i > context ? i - context : 0;
+    // The lines before the change are the same on both sides.
+    const std::size_t lead = std::min(i, context);
+    const std::size_t begin = i - lead;
     std::size_t end = i;
     for (std::size_t same = 0; end < ops.size(); ++end) {
       same = ops[end] == Op::kSame ? same + 1 : 0;
@@ -341,10 +518,27 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
     std::size_t last = end;  // behind the hunk's last change
     while (last > begin && ops[last - 1] == Op::kSame) --last;
     end = std::min(ops.size(), last + context);
-    out.HunkHead("@@ -" + Range(at_a[begin], at_a[end] - at_a[begin]) + " +" +
-                 Range(at_b[begin], at_b[end] - at_b[begin]) + " @@");
+    std::size_t count_a = 0, count_b = 0;
     for (std::size_t k = begin; k < end; ++k) {
-      out.Line(ops[k], ops[k] == Op::kAdd ? b[at_b[k]] : a[at_a[k]]);
+      count_a += ops[k] != Op::kAdd;
+      count_b += ops[k] != Op::kRemove;
+    }
+    x -= lead;
+    y -= lead;
+    char head[64] = "@@ -";
+    char* end_of_head = Range(head + 4, base + x, count_a);
+    *end_of_head++ = ' ';
+    *end_of_head++ = '+';
+    end_of_head = Range(end_of_head, base + y, count_b);
+    std::memcpy(end_of_head, " @@", 3);
+    out.HunkHead(std::string_view(head, end_of_head + 3 - head));
+    for (std::size_t k = begin; k < end; ++k) {
+      if (ops[k] == Op::kAdd) {
+        out.Line(Op::kAdd, line_of(w.b, y++));
+      } else {
+        out.Line(ops[k], line_of(w.a, x++));
+        if (ops[k] == Op::kSame) ++y;
+      }
     }
     i = end;
   }

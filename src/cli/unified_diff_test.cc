@@ -37,6 +37,16 @@ TEST(UnifiedDiff, HunksAndLineEnds) {
        head + "@@ -1,2 +1 @@\n a\n-b\n"},
       {"CR LF stays in the line; a last line without an end is marked", "a\r\nb", "a\r\nc", false,
        head + "@@ -1,2 +1,2 @@\n a\r\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
+      {"bytes alike at the end from inside a line leave that line changed", "ab\nc\n", "b\nc\n", false,
+       head + "@@ -1,2 +1,2 @@\n-ab\n+b\n c\n"},
+      {"a hunk behind a long unchanged start is numbered from the top", "1\n2\n3\n4\n5\n6\n7\nx\n",
+       "1\n2\n3\n4\n5\n6\n7\ny\n", false, head + "@@ -5,4 +5,4 @@\n 5\n 6\n 7\n-x\n+y\n"},
+      {"a text that starts the other but for its last line end", "a\nb", "a\nb\nc\n", false,
+       head + "@@ -1,2 +1,3 @@\n a\n-b\n\\ No newline at end of file\n+b\n+c\n"},
+      {"a last line end taken away", "a\nb\n", "a\nb", false,
+       head + "@@ -1,2 +1,2 @@\n a\n-b\n+b\n\\ No newline at end of file\n"},
+      {"the same lines at both ends are counted once", "x\ny\nx\ny\n", "x\ny\n", false,
+       head + "@@ -1,4 +1,2 @@\n x\n y\n-x\n-y\n"},
       {"a file cleaned to nothing", "/**/", "", false, head + "@@ -1 +0,0 @@\n-/**/\n\\ No newline at end of file\n"},
       {"a deleted file", "x\n", "", true,
        "diff --git a/f b/f\ndeleted file mode 100644\n--- a/f\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n"},
@@ -117,7 +127,9 @@ TEST(DiffName, ComesFromThePathAsGivenOrTheFolderThatHoldsIt) {
 
 // Random texts of few distinct lines (so that the edit search has many choices) and
 // lines found on one side only, some lines ending in CR LF, some without a last line
-// end: GNU patch turns the one into the other.
+// end: GNU patch turns the one into the other. Every other new text is the old one with
+// a few bytes put in or taken out, line ends among them, so that the lines both start
+// and end with alike are long and end anywhere.
 class DiffApplies : public gorvane::testing::ScratchFolder {};
 
 TEST_F(DiffApplies, PatchGivesTheNewText) {
@@ -130,9 +142,20 @@ TEST_F(DiffApplies, PatchGivesTheNewText) {
     if (rng() % 3 == 0 && !t.empty()) t.pop_back();
     return t;
   };
+  const auto edited = [&rng, &text](std::string t) {
+    for (unsigned i = 0, n = 1 + rng() % 4; i < n; ++i) {
+      const std::size_t at = rng() % (t.size() + 1);
+      if (rng() % 2 && at < t.size()) {
+        t.erase(at, 1 + rng() % 3);
+      } else {
+        t.insert(at, rng() % 2 ? std::string(1, "\n\rx"[rng() % 3]) : text());
+      }
+    }
+    return t;
+  };
   const std::string apply = "cd '" + dir_.string() + "' && patch -s -p1 <d";
-  for (int round = 0; round < 200; ++round) {
-    const std::string before = text(), after = text();
+  for (int round = 0; round < 400; ++round) {
+    const std::string before = text(), after = round % 2 ? edited(before) : text();
     if (before == after) continue;
     Make("f", before);
     Make("d", UnifiedDiff("f", before, after));

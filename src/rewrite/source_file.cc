@@ -41,14 +41,17 @@ struct PreparedRewrite::Impl {
   }
 
   platform::FileSystem& files;
-  std::string before, after;  // a dry run's bytes, kept for CleanSettings::describe
-  platform::File original;    // open and locked until the rewrite is committed or dropped
-  platform::FileStamp read;   // the original as it was when it was read
-  platform::File temp;        // open, and so held, until it is in place or removed
-  std::string path;           // the file whose bytes are replaced
-  std::string temp_path;      // empty while there is no temporary
-  bool flushed = false;       // the temporary's bytes are on disk
-  bool copy = false;          // the original is only read: a file of a clean copy
+  // A dry run's bytes, for CleanSettings::describe: the buffers read and cleaned into
+  // where they hold them whole, else copies kept in `before` and `after`.
+  std::string_view before_text, after_text;
+  std::string before, after;
+  platform::File original;   // open and locked until the rewrite is committed or dropped
+  platform::FileStamp read;  // the original as it was when it was read
+  platform::File temp;       // open, and so held, until it is in place or removed
+  std::string path;          // the file whose bytes are replaced
+  std::string temp_path;     // empty while there is no temporary
+  bool flushed = false;      // the temporary's bytes are on disk
+  bool copy = false;         // the original is only read: a file of a clean copy
 };
 
 PreparedRewrite::PreparedRewrite() = default;
@@ -88,6 +91,7 @@ class TempSink final : public OutBuffer {
     Rewind();
   }
   std::uint64_t total() const { return drained_ + pending(); }
+  bool drained() const { return drained_ > 0; }
 
  private:
   PreparedRewrite::Impl& impl_;
@@ -113,10 +117,18 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   if (describing) impl.before.clear();
   TempSink out(impl, window, settings.dry_run, cleaned);
   std::uint64_t bytes_read = 0;
+  // One read that does not fill the buffer holds the whole file, which is then not copied.
+  bool before_in_buffer = false;
 
   while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) {
+    if (describing) {
+      if (bytes_read == 0 && n < in.size) {
+        before_in_buffer = true;
+      } else {
+        impl.before.append(in.data(), n);
+      }
+    }
     bytes_read += n;
-    if (describing) impl.before.append(in.data(), n);
     probe.Feed(in.data(), n);
     if (probe.saw_zero()) return PassEnd::kZeroByte;
     if (!cleaner) {
@@ -133,6 +145,10 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   // A block comment left open at the end stays; the cleaner has its bytes read again.
   if (cleaner) {
     FinishCleaning(*cleaner, out, [&](std::uint64_t offset) {
+      if (before_in_buffer) {
+        impl.before.assign(in.data(), bytes_read);  // the buffer is read into again
+        before_in_buffer = false;
+      }
       impl.original.Seek(offset);
       while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) cleaner->Feed(in.data(), n, out);
     });
@@ -156,15 +172,22 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
     out.Drain();  // also makes the temporary of a file cleaned down to nothing
     if (!impl.copy) impl.temp.CopyAttributesFrom(impl.original);
   } else if (cleaned) {
-    out.Drain();
+    if (out.drained()) {
+      out.Drain();
+      impl.after_text = impl.after;
+    } else {
+      impl.after_text = std::string_view(out.data(), out.pending());
+    }
+    impl.before_text = before_in_buffer ? std::string_view(in.data(), bytes_read) : std::string_view(impl.before);
   }
   return PassEnd::kDone;
 }
 
 // Cleans the open original whole: in UTF-8 while its bytes allow, else again from its
-// start in the ANSI code page.
+// start in the ANSI code page. A dry run's change is described under `name` while the
+// buffers still hold the bytes.
 PassEnd CleanWhole(PreparedRewrite::Impl& impl, const CleanOptions& options, const CleanSettings& settings,
-                   FileReport* report) {
+                   FileReport* report, const std::string& name) {
   std::size_t chunk = settings.chunk_size > 0 ? settings.chunk_size : kChunkSize;
   // One byte more than the file lets the first read see all of a small file.
   if (impl.read.size < chunk) chunk = static_cast<std::size_t>(impl.read.size) + 1;
@@ -174,6 +197,9 @@ PassEnd CleanWhole(PreparedRewrite::Impl& impl, const CleanOptions& options, con
   if (end == PassEnd::kNotUtf8) {
     impl.DropTemp();
     end = CleanPass(impl, options, settings, true, in, window, report);
+  }
+  if (end == PassEnd::kDone && settings.dry_run && settings.describe && report->result == FileResult::kCleaned) {
+    settings.describe(name, impl.before_text, impl.after_text);
   }
   return end;
 }
@@ -200,12 +226,9 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
       return rewrite;
     }
-    if (CleanWhole(*impl, options, settings, &rewrite.report_) == PassEnd::kZeroByte) {
+    if (CleanWhole(*impl, options, settings, &rewrite.report_, path) == PassEnd::kZeroByte) {
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
       return rewrite;  // dropping the impl removes any temporary
-    }
-    if (settings.dry_run && settings.describe && rewrite.report_.result == FileResult::kCleaned) {
-      settings.describe(path, impl->before, impl->after);
     }
     if (!impl->temp_path.empty()) rewrite.impl_ = std::move(impl);
   } catch (const std::bad_alloc&) {
@@ -261,7 +284,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
       CleanSettings writing = settings;
       writing.dry_run = false;
       FileReport report;
-      if (CleanWhole(impl, options, writing, &report) == PassEnd::kZeroByte) {
+      if (CleanWhole(impl, options, writing, &report, target) == PassEnd::kZeroByte) {
         // What the cleaner does not read is copied as it is.
         impl.DropTemp();
         CopyOpenFile(impl.original, impl.read, target, impl.files);

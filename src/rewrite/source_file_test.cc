@@ -226,7 +226,9 @@ TEST_F(RewriteTest, DryRunReportsAndTouchesNothing) {
 }
 
 // A dry run shows each changed file's bytes and cleaned bytes from its one reading,
-// also when the reading started again in the ANSI code page, and nothing else.
+// also when the reading started again in the ANSI code page, and nothing else: read
+// in many chunks, or in one, whose buffer is shown as it is unless it is read into
+// again for a comment left open at the end.
 TEST_F(RewriteTest, DryRunDescribesEachChangedFileFromItsOneReading) {
   std::string gbk_late;
   for (int i = 0; i < 50; ++i) gbk_late += "// \xE4\xB8\xAD\\\r\nint x;\r\n";
@@ -234,31 +236,36 @@ TEST_F(RewriteTest, DryRunDescribesEachChangedFileFromItsOneReading) {
   struct Row {
     const char* what;
     std::string text;
+    CleanOptions options;
     bool described;
   };
   const Row rows[] = {
-      {"changed, read in many chunks", SampleText(3000), true},
-      {"GBK found late", gbk_late, true},
-      {"unchanged", "int x;\n", false},
-      {"a zero byte", std::string("a\0b // c\n", 9), false},
+      {"changed", SampleText(3000), CleanOptions(), true},
+      {"GBK found late", gbk_late, CleanOptions(), true},
+      {"a block comment left open at the end", "int x; // a\n/* b\tc", AllOptions(), true},
+      {"unchanged", "int x;\n", CleanOptions(), false},
+      {"a zero byte", std::string("a\0b // c\n", 9), CleanOptions(), false},
   };
   for (const Row& row : rows) {
-    const std::string path = Make("d.c", row.text);
-    std::vector<std::string> seen;
-    CleanSettings settings;
-    settings.dry_run = true;
-    settings.chunk_size = 16;
-    settings.describe = [&](const std::string& name, std::string_view before, std::string_view after) {
-      seen = {name, std::string(before), std::string(after)};
-    };
-    CleanSourceFile(CleanOptions(), path, settings);
-    if (row.described) {
-      EXPECT_EQ(seen, (std::vector<std::string>{path, row.text, CleanText(row.text, CleanOptions())})) << row.what;
-    } else {
-      EXPECT_TRUE(seen.empty()) << row.what;
+    for (const std::size_t chunk : {std::size_t{16}, kChunkSize}) {
+      const std::string path = Make("d.c", row.text);
+      std::vector<std::string> seen;
+      CleanSettings settings;
+      settings.dry_run = true;
+      settings.chunk_size = chunk;
+      settings.describe = [&](const std::string& name, std::string_view before, std::string_view after) {
+        seen = {name, std::string(before), std::string(after)};
+      };
+      CleanSourceFile(row.options, path, settings);
+      if (row.described) {
+        EXPECT_EQ(seen, (std::vector<std::string>{path, row.text, CleanText(row.text, row.options)}))
+            << row.what << ", chunk " << chunk;
+      } else {
+        EXPECT_TRUE(seen.empty()) << row.what << ", chunk " << chunk;
+      }
+      EXPECT_EQ(Slurp(path), row.text) << row.what;
+      EXPECT_TRUE(Temporaries().empty());
     }
-    EXPECT_EQ(Slurp(path), row.text) << row.what;
-    EXPECT_TRUE(Temporaries().empty());
   }
 }
 
