@@ -155,6 +155,9 @@ struct Side {
 
 // What one diff works in, kept by each thread from one file to the next, so that a
 // file's vectors are neither grown nor faulted in afresh.
+// Slots for about 32,000 lines: what a thread's vectors hold for them is under 4 MB.
+constexpr std::size_t kKeptSlots = std::size_t{1} << 16;
+
 struct Workspace {
   Side a, b;
   struct Slot {
@@ -455,6 +458,14 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   const std::size_t tail_b = tail_b0 + (tail_a - tail_a0);
 
   static thread_local Workspace w;
+  // A thread keeps its vectors from one file to the next, but not those a large file
+  // grew, which would stay with each of up to a thousand workers until the run ends.
+  struct Trim {
+    Workspace& w;
+    ~Trim() {
+      if (w.slots.capacity() > kKeptSlots) w = Workspace{};
+    }
+  } trim{w};
   std::vector<std::string_view>& head_context = w.context_a;
   std::vector<std::string_view>& tail_context = w.context_b;
   head_context.clear();
