@@ -445,7 +445,7 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
     if (!backslash_at(first - 1)) {
       from = e + 1;
       // Only a line that begins with '#', "%:" or a splice can be a directive.
-      while (from < to && (*from == ' ' || *from == '\t')) ++from;
+      while (from < to && IsBlank(*from)) ++from;
       const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
       lazy_directive_.set(may ? Directive::kLineStart : Directive::kNone);
       break;

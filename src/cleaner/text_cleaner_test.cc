@@ -147,6 +147,9 @@ const Case kCases[] = {
     {"header_name_in_has_include", "b",
      "#if __has_include(<a//b.h>) // c␊#elif defined X && __has_include_next( <a/*x*/b.h> ) /* c */␊#endif␊",
      "#if __has_include(<a//b.h>) ␊#elif defined X && __has_include_next( <a/*x*/b.h> ) ␊#endif␊"},
+    // A form feed or vertical tab before the '#' is a blank, as a space is.
+    {"header_name_behind_form_feed", "", "x;␊\f#include <a//b.h>␊\v#if __has_include(<a//b.h>)␍\v#include <a//b.h>␊",
+     "x;␊\f#include <a//b.h>␊\v#if __has_include(<a//b.h>)␍\v#include <a//b.h>␊"},
     {"header_name_keeps_its_blanks_and_commas", "le", "#include  <a  , b.h>  ␊", "#include <a  , b.h>␊"},
     // Unterminated, it is no header name to a compiler, and an error: kept as it stands.
     {"header_name_ends_at_line_end", "", "#include <a// c␊int x; // d␊", "#include <a// c␊int x; ␊"},
