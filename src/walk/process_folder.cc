@@ -328,7 +328,7 @@ void Pipeline::Take(Slot& slot, OrderedCommit& commit) {
       }
       break;
   }
-  if (commit.full()) commit.Flush();
+  if (commit.due()) commit.Flush();
   if (observer_) observer_->OnProgress(found_);
 }
 
@@ -348,7 +348,10 @@ void Pipeline::RunHere(OrderedCommit& commit, WalkSummary& summary) {
     if (IsFile(slot.step)) {
       // Nothing else holds a file open: the batch in hand gives way when the limit
       // has no room for another.
-      if (commit.held_files() >= budget_.files) commit.Finish();
+      if (commit.held_files() >= budget_.files) {
+        commit.Finish();
+        if (Interrupted()) return false;  // the stop kept the batch in hand
+      }
       Do(slot);
     }
     try {
@@ -370,6 +373,7 @@ void Pipeline::RunHere(OrderedCommit& commit, WalkSummary& summary) {
   if (Interrupted()) return EndInterrupted(commit, summary);
   FinishLateFolders(commit);
   commit.Finish();
+  if (!commit.idle()) return EndInterrupted(commit, summary);  // as at the end of Run
   if (observer_) observer_->OnProgress(found_);
 }
 
@@ -466,6 +470,11 @@ WalkSummary Pipeline::Run() {
   }
   FinishLateFolders(commit);
   commit.Finish();
+  // A stop that came while the last batches landed keeps what they did not hold.
+  if (!commit.idle()) {
+    EndInterrupted(commit, summary);
+    return summary;
+  }
   if (observer_) observer_->OnProgress(found_);
   return summary;
 }
