@@ -92,6 +92,9 @@ std::string ResolveForRewrite(const std::string& path);
 // The stamp of the file at `path` itself (a final symbolic link is not followed); false
 // when there is none.
 bool StampOf(const std::string& path, FileStamp* stamp);
+// False when the stamp surely is not a symbolic link's, so that ResolveForRewrite would
+// give its path as it is.
+bool MayBeLink(const FileStamp& stamp);
 // Puts the temporary `source` in place of `target` atomically and closes it. The
 // temporary stays held until it is in place where the platform allows it (POSIX);
 // Windows must close it first, and keeps the original at `aside` (a free name beside

@@ -154,8 +154,12 @@ File File::CreateTemporary(const std::string& path, const std::string& shown_as)
   File file(path, shown_as, fd);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ThrowErrno(errno, shown_as);
   // Until the lock was taken, another run could take the new file for a stale one and
-  // remove it; then it is not ours to use.
-  if (!PathIsFile(path, fd)) AfxThrowFileException(CFileException::sharingViolation, -1, shown_as);
+  // remove it; then it is not ours to use. Such a run unlinks the file before it lets
+  // the lock go, and only this run ever renames it, so a file still linked is still
+  // at `path`: no second look-up of the path is needed.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, shown_as);
+  if (st.st_nlink == 0) AfxThrowFileException(CFileException::sharingViolation, -1, shown_as);
   return file;
 }
 
@@ -302,6 +306,8 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
   *stamp = StampFrom(st);
   return true;
 }
+
+bool MayBeLink(const FileStamp& stamp) { return S_ISLNK(static_cast<mode_t>(stamp.mode)); }
 
 void ReplaceFileAtomically(File& source, const std::string& target, const std::string& /*aside*/) {
   if (::rename(source.path().c_str(), target.c_str()) != 0) ThrowErrno(errno, target);

@@ -184,12 +184,15 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
   PreparedRewrite rewrite;
   try {
     auto impl = std::make_unique<PreparedRewrite::Impl>(*settings.files);
-    impl->path = platform::ResolveForRewrite(path);
     // Rewriting one name would part it from the others, which keep the old text. Such a
     // file is left before it is opened: two of its names reached at once would otherwise
-    // find each other's lock and fail as shared.
+    // find each other's lock and fail as shared. The one look at the name also tells
+    // whether it is a link to follow, which most names are not.
     platform::FileStamp named;
-    if (impl->files.StampOf(impl->path, &named) && named.links > 1) {
+    bool found = impl->files.StampOf(path, &named);
+    impl->path = found && platform::MayBeLink(named) ? platform::ResolveForRewrite(path) : path;
+    if (impl->path != path) found = impl->files.StampOf(impl->path, &named);
+    if (found && named.links > 1) {
       rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};
       return rewrite;
     }
