@@ -114,7 +114,15 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   TempSink out(impl, window, settings.dry_run, cleaned);
   std::uint64_t bytes_read = 0;
 
-  while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) {
+  for (;;) {
+    // No read goes past the size the file had when it was opened, which would only
+    // meet the end: a file that grew since has changed, and its commit refuses it
+    // anyway. A size of 0 says nothing (some files of the system's own look empty).
+    std::size_t want = in.size;
+    if (impl.read.size > 0) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, impl.read.size - bytes_read));
+    if (want == 0) break;
+    const std::size_t n = impl.files.Read(impl.original, in.data(), want);
+    if (n == 0) break;
     bytes_read += n;
     if (describing) impl.before.append(in.data(), n);
     probe.Feed(in.data(), n);
@@ -126,7 +134,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
       return PassEnd::kNotUtf8;
     }
     cleaner->Feed(in.data(), n, out);
-    if (n < in.size) break;  // Read fills the buffer unless it met the end
+    if (n < want) break;  // Read fills the buffer unless it met the end
   }
   probe.Finish();
   if (utf8 && !probe.reads_as_utf8()) return PassEnd::kNotUtf8;
