@@ -167,6 +167,8 @@ FileStamp File::Stamp() const {
   return stamp;
 }
 
+FileStamp File::StampAtOpen() const { return Stamp(); }
+
 std::size_t File::Read(char* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {

@@ -205,7 +205,7 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       return rewrite;
     }
     impl->original = impl->files.OpenExclusive(impl->path);
-    impl->read = impl->files.Stamp(impl->original);
+    impl->read = impl->original.StampAtOpen();
     const std::uint64_t size = impl->read.size;
     if (impl->read.links > 1) {
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
@@ -266,7 +266,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
     impl.copy = true;
     impl.path = target;
     impl.original = impl.files.OpenRead(source);
-    impl.read = impl.files.Stamp(impl.original);
+    impl.read = impl.original.StampAtOpen();
     return WriteOnce(settings.linked, impl.read, true, target, impl.files, [&] {
       const std::uint64_t size = impl.read.size;
       CleanSettings writing = settings;
