@@ -233,8 +233,9 @@ void File::CopyAttributesFrom(const File& original) {
   const auto owner = static_cast<uid_t>(from.owner);
   const auto group = static_cast<gid_t>(from.group);
   // Only root may give a file away. Anyone else keeps the file as their own, but may
-  // still keep its group where they belong to that group.
-  if (::fchown(Fd(handle_), owner, group) != 0) {
+  // still keep its group where they belong to that group. Most often the new file is
+  // the owner's and in the group already.
+  if ((opened_.owner != from.owner || opened_.group != from.group) && ::fchown(Fd(handle_), owner, group) != 0) {
     if (errno != EPERM) ThrowErrno(errno, name_);
     if (::fchown(Fd(handle_), static_cast<uid_t>(-1), group) != 0 && errno != EPERM) ThrowErrno(errno, name_);
   }
