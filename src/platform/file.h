@@ -22,6 +22,8 @@ struct FileStamp {
   std::int64_t changed = 0;   // status change (POSIX ctime); on Windows the change time
   std::uint64_t links = 0;    // hard links: names the file has
   std::uint32_t mode = 0;     // permission bits (POSIX); the attributes on Windows
+  std::uint32_t owner = 0;    // user and group (POSIX); 0 on Windows
+  std::uint32_t group = 0;
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -50,6 +52,9 @@ class File {
   std::uint64_t Size() const;
   // What the file is now, through the open handle.
   FileStamp Stamp() const;
+  // What the file was when it was opened, where the opening looked (POSIX: a system
+  // call fewer than Stamp); else what it is now.
+  FileStamp StampAtOpen() const;
   // Reads up to `size` bytes at the current position; 0 at the end.
   std::size_t Read(char* buffer, std::size_t size);
   // Writes all bytes or throws (cause 13 when the system stored fewer).
@@ -84,6 +89,7 @@ class File {
   std::string path_;
   std::string name_;
   std::intptr_t handle_ = -1;
+  FileStamp opened_{};  // POSIX: set by each way of opening
 };
 
 // The path whose bytes a cleaner must rewrite: a symbolic link's final target, any
@@ -92,6 +98,9 @@ std::string ResolveForRewrite(const std::string& path);
 // The stamp of the file at `path` itself (a final symbolic link is not followed); false
 // when there is none.
 bool StampOf(const std::string& path, FileStamp* stamp);
+// False when the stamp surely is not a symbolic link's, so that ResolveForRewrite would
+// give its path as it is.
+bool MayBeLink(const FileStamp& stamp);
 // Puts the temporary `source` in place of `target` atomically and closes it. The
 // temporary stays held until it is in place where the platform allows it (POSIX);
 // Windows must close it first, and keeps the original at `aside` (a free name beside

@@ -37,6 +37,8 @@ FileStamp StampFrom(const struct stat& st) {
   stamp.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNano + st.st_ctim.tv_nsec;
   stamp.links = static_cast<std::uint64_t>(st.st_nlink);
   stamp.mode = static_cast<std::uint32_t>(st.st_mode);
+  stamp.owner = static_cast<std::uint32_t>(st.st_uid);
+  stamp.group = static_cast<std::uint32_t>(st.st_gid);
   return stamp;
 }
 
@@ -118,7 +120,7 @@ class RangeCopier {
 }  // namespace
 
 File::File(File&& other) noexcept
-    : path_(std::move(other.path_)), name_(std::move(other.name_)), handle_(other.handle_) {
+    : path_(std::move(other.path_)), name_(std::move(other.name_)), handle_(other.handle_), opened_(other.opened_) {
   other.handle_ = -1;
 }
 
@@ -128,6 +130,7 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     name_ = std::move(other.name_);
     handle_ = other.handle_;
+    opened_ = other.opened_;
     other.handle_ = -1;
   }
   return *this;
@@ -141,6 +144,7 @@ File File::OpenExclusive(const std::string& path) {
   File file(path, path, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
+  file.opened_ = StampFrom(st);
   // Root may write anything; the owner's write bit is what marks a file read-only,
   // and a device or pipe is nothing to rewrite.
   if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) ThrowErrno(EACCES, path);
@@ -154,8 +158,13 @@ File File::CreateTemporary(const std::string& path, const std::string& shown_as)
   File file(path, shown_as, fd);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ThrowErrno(errno, shown_as);
   // Until the lock was taken, another run could take the new file for a stale one and
-  // remove it; then it is not ours to use.
-  if (!PathIsFile(path, fd)) AfxThrowFileException(CFileException::sharingViolation, -1, shown_as);
+  // remove it; then it is not ours to use. Such a run unlinks the file before it lets
+  // the lock go, and only this run ever renames it, so a file still linked is still
+  // at `path`: no second look-up of the path is needed.
+  struct stat st;
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, shown_as);
+  if (st.st_nlink == 0) AfxThrowFileException(CFileException::sharingViolation, -1, shown_as);
+  file.opened_ = StampFrom(st);
   return file;
 }
 
@@ -165,6 +174,7 @@ File File::OpenRead(const std::string& path) {
   File file(path, path, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
+  file.opened_ = StampFrom(st);
   // O_NONBLOCK only so that a FIFO put in a file's place cannot hang the open; reads
   // of a regular file ignore it.
   if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES, path);
@@ -182,6 +192,8 @@ FileStamp File::Stamp() const {
   if (::fstat(Fd(handle_), &st) != 0) ThrowErrno(errno, name_);
   return StampFrom(st);
 }
+
+FileStamp File::StampAtOpen() const { return opened_; }
 
 std::size_t File::Read(char* buffer, std::size_t size) {
   std::size_t done = 0;
@@ -216,16 +228,19 @@ void File::Seek(std::uint64_t offset) {
 }
 
 void File::CopyAttributesFrom(const File& original) {
-  struct stat st;
-  if (::fstat(Fd(original.handle_), &st) != 0) ThrowErrno(errno, original.name_);
+  // As the original was opened: a change since then is a save that its commit refuses.
+  const FileStamp& from = original.opened_;
+  const auto owner = static_cast<uid_t>(from.owner);
+  const auto group = static_cast<gid_t>(from.group);
   // Only root may give a file away. Anyone else keeps the file as their own, but may
-  // still keep its group where they belong to that group.
-  if (::fchown(Fd(handle_), st.st_uid, st.st_gid) != 0) {
+  // still keep its group where they belong to that group. Most often the new file is
+  // the owner's and in the group already.
+  if ((opened_.owner != from.owner || opened_.group != from.group) && ::fchown(Fd(handle_), owner, group) != 0) {
     if (errno != EPERM) ThrowErrno(errno, name_);
-    if (::fchown(Fd(handle_), static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) ThrowErrno(errno, name_);
+    if (::fchown(Fd(handle_), static_cast<uid_t>(-1), group) != 0 && errno != EPERM) ThrowErrno(errno, name_);
   }
   // After the owner change, which may clear set-id bits.
-  if (::fchmod(Fd(handle_), st.st_mode & 07777) != 0) ThrowErrno(errno, name_);
+  if (::fchmod(Fd(handle_), static_cast<mode_t>(from.mode & 07777)) != 0) ThrowErrno(errno, name_);
 }
 
 void File::SetModeAndTime(const FileStamp& original) { SetModeAndTimeOf(Fd(handle_), original, name_); }
@@ -261,14 +276,13 @@ void File::CopyDataTo(File& copy) {
 
 void File::SyncAll(const std::vector<File*>& files) {
 #ifdef __linux__
-  std::vector<dev_t> synced;
+  // A file's device is the one it was opened on.
+  std::vector<std::uint64_t> synced;
   for (File* file : files) {
-    const int fd = Fd(file->handle_);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) ThrowErrno(errno, file->name_);
-    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-    if (::syncfs(fd) != 0) ThrowErrno(errno, file->name_);
-    synced.push_back(st.st_dev);
+    const std::uint64_t device = file->opened_.device;
+    if (std::find(synced.begin(), synced.end(), device) != synced.end()) continue;
+    if (::syncfs(Fd(file->handle_)) != 0) ThrowErrno(errno, file->name_);
+    synced.push_back(device);
   }
 #else
   for (File* file : files)
@@ -302,6 +316,8 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
   *stamp = StampFrom(st);
   return true;
 }
+
+bool MayBeLink(const FileStamp& stamp) { return S_ISLNK(static_cast<mode_t>(stamp.mode)); }
 
 void ReplaceFileAtomically(File& source, const std::string& target, const std::string& /*aside*/) {
   if (::rename(source.path().c_str(), target.c_str()) != 0) ThrowErrno(errno, target);

@@ -167,6 +167,8 @@ FileStamp File::Stamp() const {
   return stamp;
 }
 
+FileStamp File::StampAtOpen() const { return Stamp(); }
+
 std::size_t File::Read(char* buffer, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -263,6 +265,8 @@ std::string ResolveForRewrite(const std::string& path) {
 
 // Reading attributes never conflicts with a share mode, so this sees a file that
 // someone holds too.
+bool MayBeLink(const FileStamp& stamp) { return (stamp.mode & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
 bool StampOf(const std::string& path, FileStamp* stamp) {
   HANDLE h = INVALID_HANDLE_VALUE;
   try {

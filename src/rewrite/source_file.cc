@@ -120,7 +120,15 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   // One read that does not fill the buffer holds the whole file, which is then not copied.
   bool before_in_buffer = false;
 
-  while (std::size_t n = impl.files.Read(impl.original, in.data(), in.size)) {
+  for (;;) {
+    // No read goes past the size the file had when it was opened, which would only
+    // meet the end: a file that grew since has changed, and its commit refuses it
+    // anyway. A size of 0 says nothing (some files of the system's own look empty).
+    std::size_t want = in.size;
+    if (impl.read.size > 0) want = static_cast<std::size_t>(std::min<std::uint64_t>(want, impl.read.size - bytes_read));
+    if (want == 0) break;
+    const std::size_t n = impl.files.Read(impl.original, in.data(), want);
+    if (n == 0) break;
     if (describing) {
       if (bytes_read == 0 && n < in.size) {
         before_in_buffer = true;
@@ -138,7 +146,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
       return PassEnd::kNotUtf8;
     }
     cleaner->Feed(in.data(), n, out);
-    if (n < in.size) break;  // Read fills the buffer unless it met the end
+    if (n < want) break;  // Read fills the buffer unless it met the end
   }
   probe.Finish();
   if (utf8 && !probe.reads_as_utf8()) return PassEnd::kNotUtf8;
@@ -210,17 +218,20 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
   PreparedRewrite rewrite;
   try {
     auto impl = std::make_unique<PreparedRewrite::Impl>(*settings.files);
-    impl->path = platform::ResolveForRewrite(path);
     // Rewriting one name would part it from the others, which keep the old text. Such a
     // file is left before it is opened: two of its names reached at once would otherwise
-    // find each other's lock and fail as shared.
+    // find each other's lock and fail as shared. The one look at the name also tells
+    // whether it is a link to follow, which most names are not.
     platform::FileStamp named;
-    if (impl->files.StampOf(impl->path, &named) && named.links > 1) {
+    bool found = impl->files.StampOf(path, &named);
+    impl->path = found && platform::MayBeLink(named) ? platform::ResolveForRewrite(path) : path;
+    if (impl->path != path) found = impl->files.StampOf(impl->path, &named);
+    if (found && named.links > 1) {
       rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};
       return rewrite;
     }
     impl->original = impl->files.OpenExclusive(impl->path);
-    impl->read = impl->files.Stamp(impl->original);
+    impl->read = impl->original.StampAtOpen();
     const std::uint64_t size = impl->read.size;
     if (impl->read.links > 1) {
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
@@ -278,7 +289,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
     impl.copy = true;
     impl.path = target;
     impl.original = impl.files.OpenRead(source);
-    impl.read = impl.files.Stamp(impl.original);
+    impl.read = impl.original.StampAtOpen();
     return WriteOnce(settings.linked, impl.read, true, target, impl.files, [&] {
       const std::uint64_t size = impl.read.size;
       CleanSettings writing = settings;

@@ -169,6 +169,7 @@ void OrderedCommit::Carry(Step& step) {
 
 void OrderedCommit::Flush() {
   Land();
+  if (Stopped()) return;
   if (batch_.empty()) {
     for (Step& step : steps_) Carry(step);
     steps_.clear();
@@ -180,11 +181,19 @@ void OrderedCommit::Flush() {
   batch_.clear();
   batch_bytes_ = 0;
   in_flight_ = true;
+  flying_done_ = false;
   ThreadStarter& starter = *settings_.thread_starter;
   try {
-    flying_ = starter.Start([this, &starter] { flying_ok_ = CommitInParts(flying_batch_, starter); });
+    flying_ = starter.Start([this, &starter] {
+      flying_ok_ = CommitInParts(flying_batch_, starter);
+      flying_done_ = true;
+    });
+    flies_on_thread_ = true;
   } catch (const std::system_error&) {
-    flying_ok_ = CommitInParts(flying_batch_, starter);  // no thread to spare: at once, on this one
+    // No thread to spare: at once, on this one, and in full batches from now on, since
+    // each waits for its sync.
+    flies_on_thread_ = false;
+    flying_ok_ = CommitInParts(flying_batch_, starter);
   }
 }
 

@@ -3,9 +3,12 @@
 // batches (one file-system sync per batch) and the observer still hears walk order.
 // A batch is committed on a thread of its own while the next one fills (on the
 // caller's when no thread can be started); everything else, the observer's calls
-// included, happens on the caller's thread.
+// included, happens on the caller's thread. A batch is sent as soon as the one before
+// it is in place, so that a batch grows as large as the time a sync takes lets it: a
+// sync costs about as much for one file as for hundreds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -19,7 +22,7 @@ namespace gorvane {
 
 class OrderedCommit {
  public:
-  static constexpr std::size_t kMaxBatchFiles = 128;
+  static constexpr std::size_t kMaxBatchFiles = 1024;
   static constexpr std::uint64_t kMaxBatchBytes = 64ull << 20;
 
   // `max_batch_files` bounds the files a batch holds open (two each).
@@ -43,15 +46,17 @@ class OrderedCommit {
   // A folder that could not be listed (or not wholly); never ends the walk.
   void FolderFailure(const std::string& path, const std::string& text);
 
-  // Whether the batch should be committed now.
-  bool full() const { return batch_.size() >= max_batch_files_ || batch_bytes_ >= kMaxBatchBytes; }
+  // Whether the batch should be committed now: it is full, or no commit is under way
+  // on a thread of its own, which leaves the disk idle until one is.
+  bool due() const { return full() || (!batch_.empty() && flies_on_thread_ && (!in_flight_ || flying_done_.load())); }
   bool idle() const { return steps_.empty() && !in_flight_; }
   // Files held open (two descriptors each) until their batch is landed.
   std::size_t held_files() const { return batch_.size() + flying_batch_.size(); }
   // Lands the batch in flight, if any, and starts committing this one. Without
-  // keep_going, a failing commit is thrown after everything before it was done.
+  // keep_going, a failing commit is thrown after everything before it was done. Once
+  // the run is stopped, no new batch starts: what is held stays for Abandon.
   void Flush();
-  // Commits and lands everything held; throws as Flush.
+  // Commits and lands everything held (but what a stop leaves); throws as Flush.
   void Finish();
   // Lands the batch in flight (throws as Flush) and drops everything else held,
   // leaving those originals as they were and removing their temporaries.
@@ -69,6 +74,8 @@ class OrderedCommit {
     LeftReason left = LeftReason::kExcluded;
     bool is_folder = false;
   };
+  bool full() const { return batch_.size() >= max_batch_files_ || batch_bytes_ >= kMaxBatchBytes; }
+  bool Stopped() const { return settings_.stop && settings_.stop->load(std::memory_order_relaxed); }
   void Add(Step step);
   void Carry(Step& step);
   // Waits for the batch in flight, then carries out and reports its steps.
@@ -85,8 +92,10 @@ class OrderedCommit {
   std::vector<Step> flying_steps_;
   std::vector<PreparedRewrite> flying_batch_;
   bool flying_ok_ = true;
-  bool in_flight_ = false;  // a batch waits to be landed, on flying_ or already committed
-  std::jthread flying_;     // last: joined before the batch it works on goes
+  bool in_flight_ = false;                // a batch waits to be landed, on flying_ or already committed
+  std::atomic<bool> flying_done_{false};  // flying_ has committed its batch
+  bool flies_on_thread_ = true;           // the last batch found a thread to commit it
+  std::jthread flying_;                   // last: joined before the batch it works on goes
 };
 
 }  // namespace gorvane

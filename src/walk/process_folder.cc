@@ -34,8 +34,8 @@ void Wait(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) { cv.
 constexpr auto kTick = std::chrono::milliseconds(100);
 #endif
 
-// How many finished copies wake the caller at once.
-constexpr unsigned kCopiesPerWake = 16;
+// How many finished files wake the caller at once.
+constexpr unsigned kFilesPerWake = 16;
 
 // How the open files that the limit leaves are shared: a prepared file holds two (the
 // original and its temporary), in the window or in one of the two batches that the
@@ -149,7 +149,7 @@ class Pipeline {
   unsigned idle_workers_ = 0;
   bool walker_waits_ = false;
   bool caller_waits_ = false;
-  unsigned unseen_ = 0;               // copies finished while the caller sleeps, not yet woken for
+  unsigned unseen_ = 0;               // files finished while the caller sleeps, not yet woken for
   std::atomic<unsigned> workers_{0};  // started; none, and the caller prepares each file itself
   std::atomic<std::uint64_t> found_{0};
 };
@@ -242,13 +242,13 @@ void Pipeline::Prepare(Slot& slot) {
   const bool failed = slot.step.error != nullptr;
   slot.ready = true;
   if (failed && !settings_.keep_going) StopLocked();
-  // The caller only ever waits for the front step. A copy has nothing to commit, so
-  // the caller is woken for a run of finished files rather than for each: when enough
-  // have gathered, when no more are coming soon, or when no worker can start another
-  // until the caller makes room (a low limit of open files keeps the window small).
+  // The caller only ever waits for the front step. It is woken for a run of finished
+  // files rather than for each, since a wake-up is two system calls and the commit
+  // takes its files in batches anyway: when enough have gathered, when no more are
+  // coming soon, or when no worker can start another until the caller makes room (a
+  // low limit of open files keeps the window small).
   if (!caller_waits_ || !window_.front().ready) return;
-  if (settings_.output.empty() ? &slot == &window_.front()
-                               : failed || queue_.empty() || !Room() || ++unseen_ >= kCopiesPerWake) {
+  if (failed || queue_.empty() || !Room() || ++unseen_ >= kFilesPerWake) {
     unseen_ = 0;
     finished_.notify_one();
   }
@@ -328,7 +328,7 @@ void Pipeline::Take(Slot& slot, OrderedCommit& commit) {
       }
       break;
   }
-  if (commit.full()) commit.Flush();
+  if (commit.due()) commit.Flush();
   if (observer_) observer_->OnProgress(found_);
 }
 
@@ -348,7 +348,10 @@ void Pipeline::RunHere(OrderedCommit& commit, WalkSummary& summary) {
     if (IsFile(slot.step)) {
       // Nothing else holds a file open: the batch in hand gives way when the limit
       // has no room for another.
-      if (commit.held_files() >= budget_.files) commit.Finish();
+      if (commit.held_files() >= budget_.files) {
+        commit.Finish();
+        if (Interrupted()) return false;  // the stop kept the batch in hand
+      }
       Do(slot);
     }
     try {
@@ -370,6 +373,7 @@ void Pipeline::RunHere(OrderedCommit& commit, WalkSummary& summary) {
   if (Interrupted()) return EndInterrupted(commit, summary);
   FinishLateFolders(commit);
   commit.Finish();
+  if (!commit.idle()) return EndInterrupted(commit, summary);  // as at the end of Run
   if (observer_) observer_->OnProgress(found_);
 }
 
@@ -466,6 +470,11 @@ WalkSummary Pipeline::Run() {
   }
   FinishLateFolders(commit);
   commit.Finish();
+  // A stop that came while the last batches landed keeps what they did not hold.
+  if (!commit.idle()) {
+    EndInterrupted(commit, summary);
+    return summary;
+  }
   if (observer_) observer_->OnProgress(found_);
   return summary;
 }

@@ -13,9 +13,11 @@
 
 #include "errors/failure.h"
 #include "errors/string_table.h"
+#include "platform/faulty_file_system.h"
 #include "platform/file.h"
 #include "platform/system_error_codes.h"
 #include "platform/text.h"
+#include "walk/ordered_commit.h"
 #include "walk/process_folder_fixture.h"
 
 namespace gorvane {
@@ -261,13 +263,16 @@ TEST_F(ProcessFolderTest, FewSourcesAmongManyOtherFiles) {
   }
 }
 
-// The stop flag, set by the observer at some moment of a large run (0: before it
-// starts): the run returns as interrupted, every file it reported cleaned is cleaned
-// and every other is as it was, and no temporary is left.
+// The stop flag, set by the observer at some moment of a run larger than any batch
+// (0: before it starts): the run returns as interrupted, every file it reported
+// cleaned is cleaned and every other is as it was, no temporary is left, and no batch
+// is put on disk or in place once the flag is set.
 struct StopCase {
   unsigned jobs;
   int after_events;  // folders and files told before the flag is set
 };
+
+constexpr int kLatestStop = 600;
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << "-j" << c.jobs << " after " << c.after_events; }
 
@@ -298,13 +303,26 @@ class StopAfter : public Recorder {
 TEST_P(StopTest, EveryFileIsWholeAndNoTemporaryIsLeft) {
   const StopCase c = GetParam();
   std::vector<fs::path> all;
-  for (int d = 0; d < 10; ++d)
+  // The batch that lands while the flag is set may hold a batch's worth of files past
+  // the last event: more still are left for the stop to keep.
+  const int folders = static_cast<int>((kLatestStop + OrderedCommit::kMaxBatchFiles) / 100) + 2;
+  for (int d = 0; d < folders; ++d)
     for (int f = 0; f < 100; ++f) all.push_back(root_ / Numbered("d", d, "") / Numbered("", f, ".c"));
   for (const fs::path& p : all) Write(p, kSource);
 
   std::atomic<bool> stop{false};
+  // Fails nothing: only notes a sync or a replacement that comes after the stop.
+  std::atomic<bool> committed_after_stop{false};
+  testing::FaultyFileSystem files;
+  for (auto op : {testing::FaultyFileSystem::Op::kFlush, testing::FaultyFileSystem::Op::kReplace}) {
+    files.Fail(op, CFileException::genericException, [&](const std::string&, unsigned) {
+      if (stop) committed_after_stop = true;
+      return false;
+    });
+  }
   WalkSettings settings = Settings(c.jobs);
   settings.stop = &stop;
+  settings.clean.files = &files;
   StopAfter rec(&stop, c.after_events);
   WalkSummary s;
   ASSERT_NO_THROW(s = ProcessFolder(root_.string(), {}, settings, &rec));
@@ -314,11 +332,12 @@ TEST_P(StopTest, EveryFileIsWholeAndNoTemporaryIsLeft) {
   const std::set<std::string> reported(rec.files.begin(), rec.files.end());
   for (const fs::path& p : all) EXPECT_EQ(Read(p), reported.count(p.string()) ? Cleaned(kSource) : kSource) << p;
   EXPECT_TRUE(Temporaries().empty());
+  EXPECT_FALSE(committed_after_stop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, StopTest,
                          ::testing::Values(StopCase{1, 0}, StopCase{1, 1}, StopCase{1, 150}, StopCase{6, 1},
-                                           StopCase{6, 150}, StopCase{6, 600}));
+                                           StopCase{6, 150}, StopCase{6, kLatestStop}));
 
 }  // namespace
 }  // namespace gorvane
