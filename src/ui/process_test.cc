@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,14 +229,19 @@ TEST_F(Process, AFailureInTheMiddleOfAFolderLeavesEverythingAfterItUntouched) {
   const std::string folder = root_ + "\\many";
   ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
   for (int i = 0; i < 60; ++i) WriteFile(folder + "\\f" + std::to_string(i) + ".c", kCommented);
-  std::vector<std::string> walk_order;  // as the walk lists the folder
-  WIN32_FIND_DATAA found;
-  HANDLE listing = ::FindFirstFileA((folder + "\\*").c_str(), &found);
-  ASSERT_NE(listing, INVALID_HANDLE_VALUE);
-  do {
-    if (found.cFileName[0] != '.') walk_order.push_back(folder + "\\" + found.cFileName);
-  } while (::FindNextFileA(listing, &found));
-  ::FindClose(listing);
+  // The folder's entries as the walk lists them.
+  auto listed = [&folder] {
+    std::vector<std::string> paths;
+    WIN32_FIND_DATAA found;
+    HANDLE listing = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return paths;
+    do {
+      if (found.cFileName[0] != '.') paths.push_back(folder + "\\" + found.cFileName);
+    } while (::FindNextFileA(listing, &found));
+    ::FindClose(listing);
+    return paths;
+  };
+  const std::vector<std::string> walk_order = listed();
   ASSERT_EQ(walk_order.size(), 60u);
   const std::size_t failing = walk_order.size() / 2;
   ::SetFileAttributesA(walk_order[failing].c_str(), FILE_ATTRIBUTE_READONLY);
@@ -248,14 +254,10 @@ TEST_F(Process, AFailureInTheMiddleOfAFolderLeavesEverythingAfterItUntouched) {
   for (std::size_t i = 0; i < walk_order.size(); ++i) {
     EXPECT_EQ(ReadFile(walk_order[i]), i < failing ? kCleaned : kCommented) << walk_order[i];
   }
-  listing = ::FindFirstFileA((folder + "\\*").c_str(), &found);
-  ASSERT_NE(listing, INVALID_HANDLE_VALUE);
-  std::size_t entries = 0;
-  do {
-    if (found.cFileName[0] != '.') ++entries;
-  } while (::FindNextFileA(listing, &found));
-  ::FindClose(listing);
-  EXPECT_EQ(entries, walk_order.size()) << "a temporary was left";
+  const std::vector<std::string> left = listed();
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+            std::set<std::string>(walk_order.begin(), walk_order.end()))
+      << "a temporary was left";
 }
 
 // In code page 936 運 is DF 5C, and in 950 許, 功 and 蓋 are B3 5C, A5 5C and BB 5C: a
