@@ -117,29 +117,6 @@ DWORD Attributes(HANDLE h, const std::string& name) {
   return basic.FileAttributes;
 }
 
-// The old data of a replaced file, kept aside under `kept` until the new data had the
-// file's name, are no one's now; a name left behind is a stale temporary, which the
-// next walk through the folder removes. Deleting a file frees its blocks when its name
-// goes, which Wine's server does for every thread of every program, one file at a
-// time, and which waits on the disk for milliseconds a file on some (ext4 mounted with
-// discard). Emptied first, on this thread, the file goes at once. Only data no other
-// name shows are emptied: a hard link made to the original since it was read still
-// shows them, and no link can be made while this handle holds the file unshared.
-void RemoveAside(const std::wstring& kept) {
-  HANDLE h = ::CreateFileW(kept.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    ::DeleteFileW(kept.c_str());
-    return;
-  }
-  FILE_STANDARD_INFO standard;
-  if (::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard) && standard.NumberOfLinks == 1) {
-    FILE_END_OF_FILE_INFO end = {};
-    ::SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end);
-  }
-  ::CloseHandle(h);
-}
-
 constexpr std::size_t kFlushThreads = 8;  // a batch's flushes at once (SyncAll)
 
 }  // namespace
@@ -342,7 +319,9 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
   const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target),
                      kept = SystemPath(aside, target);
   if (::ReplaceFileW(to.c_str(), from.c_str(), kept.c_str(), 0, nullptr, nullptr)) {
-    RemoveAside(kept);
+    // The old bytes are no one's now; a name left behind is a stale temporary, which
+    // the next walk through this folder removes.
+    ::DeleteFileW(kept.c_str());
     return;
   }
   const DWORD error = ::GetLastError();
@@ -357,7 +336,7 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
       // The original went to `aside` and the new data could not take its name: they
       // get a second try, else the original goes back.
       if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        RemoveAside(kept);
+        ::DeleteFileW(kept.c_str());
         return;
       }
       if (!::MoveFileExW(kept.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
