@@ -117,6 +117,25 @@ DWORD Attributes(HANDLE h, const std::string& name) {
   return basic.FileAttributes;
 }
 
+// The old data of a replaced file, kept aside under `kept` until the new data had the
+// file's name, are no one's now; a name left behind is a stale temporary, which the
+// next walk through the folder removes. Freeing a file's blocks can wait on the disk
+// for milliseconds (ext4 mounted with discard). Wine's server removes the name for
+// every thread of every program, one at a time, and frees the blocks there too unless
+// this program holds the file still: once asked something through the handle, it
+// does until the handle closes, so the blocks are freed on this thread instead.
+void RemoveAside(const std::wstring& kept) {
+  HANDLE h = ::CreateFileW(kept.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    ::DeleteFileW(kept.c_str());
+    return;
+  }
+  FILE_STANDARD_INFO standard;
+  ::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+  ::CloseHandle(h);
+}
+
 constexpr std::size_t kFlushThreads = 8;  // a batch's flushes at once (SyncAll)
 
 }  // namespace
@@ -319,9 +338,7 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
   const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target),
                      kept = SystemPath(aside, target);
   if (::ReplaceFileW(to.c_str(), from.c_str(), kept.c_str(), 0, nullptr, nullptr)) {
-    // The old bytes are no one's now; a name left behind is a stale temporary, which
-    // the next walk through this folder removes.
-    ::DeleteFileW(kept.c_str());
+    RemoveAside(kept);
     return;
   }
   const DWORD error = ::GetLastError();
@@ -336,7 +353,7 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
       // The original went to `aside` and the new data could not take its name: they
       // get a second try, else the original goes back.
       if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileW(kept.c_str());
+        RemoveAside(kept);
         return;
       }
       if (!::MoveFileExW(kept.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
