@@ -118,6 +118,17 @@ TEST(CommandLine, EveryOption) {
   }
 }
 
+// The help names the code page that a run without --codepage takes.
+TEST(CommandLine, TheHelpNamesTheDefaultCodePage) {
+  const char* argv[] = {"gorvane", "a"};
+  CommandLine line;
+  std::string error;
+  ASSERT_EQ(ParseCommandLine(2, argv, &line, &error), ParseOutcome::kRun);
+  const std::string shown =
+      "非 UTF-8 文件所用的代码页 (默认 " + std::to_string(line.settings.clean.ansi_codepage) + ")\n";
+  EXPECT_NE(HelpText().find(shown), std::string::npos) << HelpText();
+}
+
 // Only code pages the cleaner reads correctly pass; the refusal lists them.
 TEST(CommandLine, CodePages) {
   const std::pair<const char*, bool> rows[] = {

@@ -69,6 +69,12 @@ expect_rc 1 "a missing file"
 grep -qF '没有找到 missing.c。' err || fail "the Chinese failure text: $(cat err)"
 LANGUAGE=en run missing.c
 grep -qF 'missing.c was not found.' err || fail "LANGUAGE=en: $(cat err)"
+# The help names the code page files are read in by default: the system's, where
+# it is one the cleaner reads.
+for locale_cp in zh_CN.UTF-8:936 zh_TW.UTF-8:950; do
+  LANGUAGE=en GORVANE_WINE_LOCALE=${locale_cp%:*} run --help
+  grep -qF "not UTF-8 (default ${locale_cp#*:})" out || fail "--help in ${locale_cp%:*}: $(grep -F UTF-8 out)"
+done
 
 # ---- the filter: standard input to standard output, bytes unchanged around it ----
 printf '%s' "$source_cpp" | "$wine_run" "$exe" - >out 2>err

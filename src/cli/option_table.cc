@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "cleaner/dbcs.h"
 #include "cleaner/kept_comments.h"
 #include "cli/display_text.h"
 #include "cli/messages.h"
+#include "platform/file.h"
 
 namespace gorvane::cli {
 namespace {
@@ -240,6 +242,20 @@ std::string CodePageList(const char* separator) {
   return list;
 }
 
+namespace {
+
+// The help of --codepage names the default this system gives: 936, or on Windows the
+// system's ANSI code page where the cleaner supports it.
+std::string WithDefaultCodePage(std::string help) {
+  const std::size_t at = help.rfind("936");
+  if (at != std::string::npos) {
+    help.replace(at, 3, std::to_string(platform::DefaultTextCodePage(IsSupportedCodePage)));
+  }
+  return help;
+}
+
+}  // namespace
+
 std::string HelpText() {
   std::vector<std::string> left;
   std::size_t column = 0;  // where the help texts start: two blanks behind the widest
@@ -254,7 +270,8 @@ std::string HelpText() {
   std::string text = Tr(msg::kUsageHead);
   for (std::size_t i = 0; i < left.size(); ++i) {
     left[i].resize(column, ' ');
-    text += left[i] + Tr(Msgid{kOptions[i].help_en}) + "\n";
+    const std::string help = Tr(Msgid{kOptions[i].help_en});
+    text += left[i] + (std::string_view(kOptions[i].name) == "codepage" ? WithDefaultCodePage(help) : help) + "\n";
   }
   return text + Tr(msg::kUsageTail);
 }

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "errors/failure.h"
 #include "errors/string_table.h"
@@ -377,6 +379,40 @@ TEST_F(FileTest, FileHeldWithoutShareDelete) {
   File again = File::OpenExclusive(temp_path);
   ReplaceFileAtomically(again, held, aside);
   EXPECT_EQ(Slurp(held), "ours");
+}
+
+// The old data set aside by a replacement go with their name, but data that another
+// name still shows (a hard link made since the original was read) stay whole.
+TEST_F(FileTest, ReplacingLeavesTheOldDataToAnotherLinkWhole) {
+  const std::string path = Make("b.c", "old"), link = PathOf("other.c"), aside = PathOf(".b.c.aside");
+  ASSERT_TRUE(::CreateHardLinkW(SystemPath(link).c_str(), SystemPath(path).c_str(), nullptr));
+  File temp = File::CreateTemporary(PathOf(".b.c.tmp"), path);
+  temp.Write("new", 3);
+  ReplaceFileAtomically(temp, path, aside);
+  EXPECT_EQ(Slurp(path), "new");
+  EXPECT_EQ(Slurp(link), "old");
+  std::vector<std::string> names = FileNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"b.c", "other.c"}));
+}
+
+// The flushes of a batch run at once; the failure told is the first file's in the
+// list that failed, whatever failed first in time.
+TEST_F(FileTest, SyncAllTellsTheFirstFailureInTheList) {
+  std::vector<File> files;
+  std::vector<File*> batch;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = PathOf(std::to_string(i) + ".c");
+    files.push_back(File::CreateTemporary(name, name));
+    files.back().Write("x", 1);
+  }
+  for (File& file : files) batch.push_back(&file);
+  files[37].Close();
+  files[23].Close();  // a closed file cannot be flushed
+  EXPECT_EQ(FileFailureOf([&] { File::SyncAll(batch); }).m_strFileName, PathOf("23.c"));
+  files[37] = File::CreateTemporary(PathOf("g.c"), PathOf("g.c"));
+  files[23] = File::CreateTemporary(PathOf("h.c"), PathOf("h.c"));
+  EXPECT_NO_THROW(File::SyncAll(batch));
 }
 
 // NTFS takes names that are no valid UTF-16; such a name is listed, opened and

@@ -1,7 +1,13 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "errors/failure.h"
 #include "platform/file.h"
@@ -110,6 +116,27 @@ DWORD Attributes(HANDLE h, const std::string& name) {
   if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic)) ThrowLastError(name);
   return basic.FileAttributes;
 }
+
+// The old data of a replaced file, kept aside under `kept` until the new data had the
+// file's name, are no one's now; a name left behind is a stale temporary, which the
+// next walk through the folder removes. Freeing a file's blocks can wait on the disk
+// for milliseconds (ext4 mounted with discard). Wine's server removes the name for
+// every thread of every program, one at a time, and frees the blocks there too unless
+// this program holds the file still: once asked something through the handle, it
+// does until the handle closes, so the blocks are freed on this thread instead.
+void RemoveAside(const std::wstring& kept) {
+  HANDLE h = ::CreateFileW(kept.c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    ::DeleteFileW(kept.c_str());
+    return;
+  }
+  FILE_STANDARD_INFO standard;
+  ::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard);
+  ::CloseHandle(h);
+}
+
+constexpr std::size_t kFlushThreads = 8;  // a batch's flushes at once (SyncAll)
 
 }  // namespace
 
@@ -223,10 +250,30 @@ void File::CopyDataTo(File& copy) {
   while (std::size_t n = Read(buffer.get(), kBuffer)) copy.Write(buffer.get(), n);
 }
 
-// Flushing a whole volume needs an administrator; flushing a file does not.
+// Flushing a whole volume needs an administrator; flushing a file does not. Each
+// flush waits on the disk, so a batch's flushes overlap on threads of their own and
+// the disk (or a journal that commits many files at once) takes them together. The
+// failure told is that of the first file in the list that failed, whichever thread
+// met it first; a thread that cannot be started leaves its share to the others.
 void File::SyncAll(const std::vector<File*>& files) {
-  for (File* file : files)
-    if (!::FlushFileBuffers(Handle(file->handle_))) ThrowLastError(file->name_);
+  std::vector<std::optional<DWORD>> failed(files.size());
+  std::atomic<std::size_t> next{0};
+  auto flush = [&files, &failed, &next] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < files.size();) {
+      if (!::FlushFileBuffers(Handle(files[i]->handle_))) failed[i] = ::GetLastError();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;  // joined before the results are read
+    const std::size_t wanted = std::min(files.size(), kFlushThreads);
+    try {
+      while (helpers.size() + 1 < wanted) helpers.emplace_back(flush);
+    } catch (const std::system_error&) {
+    }
+    flush();
+  }
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (failed[i]) ThrowWin32(*failed[i], files[i]->name_);
 }
 
 void File::Close() {
@@ -295,9 +342,7 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
   const std::wstring from = SystemPath(source.path(), target), to = SystemPath(target),
                      kept = SystemPath(aside, target);
   if (::ReplaceFileW(to.c_str(), from.c_str(), kept.c_str(), 0, nullptr, nullptr)) {
-    // The old bytes are no one's now; a name left behind is a stale temporary, which
-    // the next walk through this folder removes.
-    ::DeleteFileW(kept.c_str());
+    RemoveAside(kept);
     return;
   }
   const DWORD error = ::GetLastError();
@@ -312,7 +357,7 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
       // The original went to `aside` and the new data could not take its name: they
       // get a second try, else the original goes back.
       if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        ::DeleteFileW(kept.c_str());
+        RemoveAside(kept);
         return;
       }
       if (!::MoveFileExW(kept.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {

@@ -1,8 +1,10 @@
 #include "ui/main_dialog.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/file.h"
 #include "ui/confirm_dialog.h"
@@ -18,6 +20,12 @@ char g_szFolder[MAX_PATH];
 namespace {
 
 PIDLIST_ABSOLUTE SystemFolderBrowser(BROWSEINFOA* info) { return ::SHBrowseForFolderA(info); }
+
+// Files prepared at once while earlier ones are flushed and replaced. Most of a small
+// file's time is spent waiting on the disk, not on a processor: two at the least, so
+// that one machine's core still has a file to work on while another waits, and no
+// more than eight, past which they only wait on the same disk and hold more files open.
+unsigned RunJobs() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
 
 // The banner is kept in the program only with every byte inverted.
 template <std::size_t N>
@@ -142,6 +150,8 @@ void CGorvaneDlg::OnProcess() {
 
   WalkSettings settings;
   settings.clean.ansi_codepage = platform::SystemAnsiCodePage();
+  // The walk tells its steps and ends at the first failure as one file at a time would.
+  settings.jobs = RunJobs();
   RunningState running(this);
   ProcessShownFolder(g_szFolder, *this, settings, m_pWalkObserver);
 }

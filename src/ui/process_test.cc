@@ -3,7 +3,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/text.h"
@@ -217,6 +219,45 @@ TEST_F(Process, AReadOnlyFileEndsTheRunWithOneBoxAndTheDialogStaysUsable) {
   // The second run, with the file writable again, goes through.
   EXPECT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(ReadFile(locked), kCleaned);
+}
+
+// Files are prepared several at a time, yet a failure still ends the run where one
+// file at a time would: the files before it in walk order are cleaned, those after it
+// are as they were, though some were read and written out already, and none of their
+// temporaries is left.
+TEST_F(Process, AFailureInTheMiddleOfAFolderLeavesEverythingAfterItUntouched) {
+  const std::string folder = root_ + "\\many";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  for (int i = 0; i < 60; ++i) WriteFile(folder + "\\f" + std::to_string(i) + ".c", kCommented);
+  // The folder's entries as the walk lists them.
+  auto listed = [&folder] {
+    std::vector<std::string> paths;
+    WIN32_FIND_DATAA found;
+    HANDLE listing = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (listing == INVALID_HANDLE_VALUE) return paths;
+    do {
+      if (found.cFileName[0] != '.') paths.push_back(folder + "\\" + found.cFileName);
+    } while (::FindNextFileA(listing, &found));
+    ::FindClose(listing);
+    return paths;
+  };
+  const std::vector<std::string> walk_order = listed();
+  ASSERT_EQ(walk_order.size(), 60u);
+  const std::size_t failing = walk_order.size() / 2;
+  ::SetFileAttributesA(walk_order[failing].c_str(), FILE_ATTRIBUTE_READONLY);
+
+  BoxRecorder boxes;
+  Run({Open(root_), ClickProcess(), AtConfirmation([&](HWND confirm) { PostClick(confirm, IDOK); }), End()});
+  ::SetFileAttributesA(walk_order[failing].c_str(), FILE_ATTRIBUTE_NORMAL);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, Gbk("对 ") + walk_order[failing] + Gbk(" 的访问被拒绝。"));
+  for (std::size_t i = 0; i < walk_order.size(); ++i) {
+    EXPECT_EQ(ReadFile(walk_order[i]), i < failing ? kCleaned : kCommented) << walk_order[i];
+  }
+  const std::vector<std::string> left = listed();
+  EXPECT_EQ(std::set<std::string>(left.begin(), left.end()),
+            std::set<std::string>(walk_order.begin(), walk_order.end()))
+      << "a temporary was left";
 }
 
 // In code page 936 運 is DF 5C, and in 950 許, 功 and 蓋 are B3 5C, A5 5C and BB 5C: a
