@@ -7,18 +7,13 @@
 #include "cli/language.h"
 #include "cli/messages.h"
 #include "cli/test_language.h"
+#include "platform/builtin_catalogue.h"
 
 namespace gorvane::cli {
 namespace {
 
-struct CatalogueText {
-  const char* english;
-  const char* translated;
-};
-
-constexpr CatalogueText kBuiltIn[] = {
-#include "zh_CN_catalogue.inc"
-};
+using platform::CatalogueText;
+constexpr const auto& kBuiltIn = platform::kSimplifiedChinese;
 
 TEST(BuiltInCatalogue, GivesEachTextAsGettextDoes) {
   testing::Speak("zh_CN.UTF-8");

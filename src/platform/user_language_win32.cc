@@ -6,21 +6,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/builtin_catalogue.h"
 #include "platform/user_language.h"
 #include "platform/wide_path.h"
 
 namespace gorvane::platform {
 namespace {
-
-struct CatalogueText {
-  const char* english;
-  const char* translated;
-};
-
-// po/zh_CN.po, the one catalogue, as the build wrote it.
-constexpr CatalogueText kSimplifiedChinese[] = {
-#include "zh_CN_catalogue.inc"
-};
 
 const std::unordered_map<std::string_view, const char*>* g_texts = nullptr;
 
