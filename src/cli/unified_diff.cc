@@ -212,29 +212,40 @@ void Number(Workspace& w) {
   number(w.b, 2);
 }
 
-// Myers' greedy shortest edit script from a to b into `ops`; false when it needs more
-// than kMaxEdits.
-bool Myers(Workspace& w, const std::vector<LineId>& a_ids, const std::vector<LineId>& b_ids, std::vector<Op>* ops) {
-  const LineId* const a = a_ids.data();
-  const LineId* const b = b_ids.data();
-  const std::ptrdiff_t n = a_ids.size(), m = b_ids.size();
-  const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
-  w.v.assign(2 * max + 3, 0);
-  std::ptrdiff_t* const v = w.v.data() + max + 1;  // v[k] for k in -max-1 … max+1
-  // Each round's furthest reaches, on the diagonals it reaches (k = -d, -d + 2, … d):
-  // round d's start at d(d + 1) / 2. Walking back from round e reads round e - 1's.
-  // The vector only grows, from one file to the next.
+// Myers' greedy search for the shortest edit script from a to b, given that it needs
+// at most `limit` edits: each round d keeps to the diagonals from which (n, m), on
+// diagonal n - m, can still be reached within the limit (|k - (n - m)| <= limit - d).
+// What a round finds there hangs only on what the round before found on the same
+// diagonals, so it is what the search over every diagonal finds, which the walk back
+// from (n, m) reads, and the search ends on the same round: the first whose reach on
+// n - m is (n, m), the number of edits needed. The script goes into `ops`; false when
+// more than `limit` edits are needed.
+bool BoundedMyers(Workspace& w, const LineId* a, std::ptrdiff_t n, const LineId* b, std::ptrdiff_t m,
+                  std::ptrdiff_t limit, std::vector<Op>* ops) {
+  if (w.v.size() < static_cast<std::size_t>(2 * limit + 3)) w.v.resize(2 * limit + 3);
+  std::ptrdiff_t* const v = w.v.data() + limit + 1;  // v[k] for k in -limit-1 … limit+1
+  // Each round reads only what the round before wrote, but for the first.
+  v[1] = 0;
+  const std::ptrdiff_t end_diagonal = n - m;
+  // Each round's furthest reaches, by diagonal (k = -d, -d + 2, … d): round d's start
+  // at d(d + 1) / 2. Walking back from round e reads round e - 1's. The vector only
+  // grows, from one file to the next.
   std::vector<std::ptrdiff_t>& trace = w.trace;
-  for (std::ptrdiff_t d = 0; d <= max; ++d) {
+  for (std::ptrdiff_t d = 0; d <= limit; ++d) {
     const auto round_start = static_cast<std::size_t>(d * (d + 1) / 2);
     if (trace.size() < round_start + d + 1) trace.resize(std::max(2 * trace.size(), round_start + d + 1));
-    std::ptrdiff_t* reach = trace.data() + round_start;
-    for (std::ptrdiff_t k = -d; k <= d; k += 2) {
+    std::ptrdiff_t* const reach = trace.data() + round_start;
+    // The diagonals of this round's parity within reach of the end.
+    std::ptrdiff_t low = std::max(-d, end_diagonal - (limit - d));
+    std::ptrdiff_t high = std::min(d, end_diagonal + (limit - d));
+    low += (low + d) & 1;
+    high -= (high + d) & 1;
+    for (std::ptrdiff_t k = low; k <= high; k += 2) {
       std::ptrdiff_t x = (k == -d || (k != d && v[k - 1] < v[k + 1])) ? v[k + 1] : v[k - 1] + 1;
       std::ptrdiff_t y = x - k;
       while (x < n && y < m && a[x] == b[y]) ++x, ++y;
       v[k] = x;
-      *reach++ = x;
+      reach[(k + d) / 2] = x;
       if (x < n || y < m) continue;
       // Walk the trace back from (n, m), writing the script from its end.
       std::vector<Op>& rev = w.rev;
@@ -260,6 +271,21 @@ bool Myers(Workspace& w, const std::vector<LineId>& a_ids, const std::vector<Lin
     }
   }
   return false;
+}
+
+// The shortest edit script from a to b into `ops`; false when it needs more than
+// kMaxEdits. It needs at least |n - m| edits, and often (lines only added, or only
+// removed) just that many: the bounded search is tried with that limit first, then
+// with the limit's excess over it doubled each time, which costs far less than
+// searching every diagonal when the script is long.
+bool Myers(Workspace& w, const std::vector<LineId>& a_ids, const std::vector<LineId>& b_ids, std::vector<Op>* ops) {
+  const std::ptrdiff_t n = a_ids.size(), m = b_ids.size();
+  const std::ptrdiff_t max = std::min(n + m, kMaxEdits);
+  const std::ptrdiff_t least = n > m ? n - m : m - n;
+  for (std::ptrdiff_t excess = 1; least + excess < max; excess *= 2) {
+    if (BoundedMyers(w, a_ids.data(), n, b_ids.data(), m, least + excess, ops)) return true;
+  }
+  return BoundedMyers(w, a_ids.data(), n, b_ids.data(), m, max, ops);
 }
 
 // The shortest script from the middle's a to its b, appended to w.ops. A line found

@@ -125,6 +125,60 @@ TEST(DiffName, ComesFromThePathAsGivenOrTheFolderThatHoldsIt) {
   for (const Row& row : rows) EXPECT_EQ(DiffName(row.top, row.path), row.name) << row.top;
 }
 
+// The diff removes and adds as few lines as can be: a line kept is one of a longest
+// common subsequence of the two texts' lines. Texts of a few distinct lines, one often
+// made from the other by only adding lines (as cleaning leaves blank lines where
+// comments stood) or only removing them, so that the search for the shortest script
+// has many equally long ones to choose from and needs far more edits than the texts'
+// difference in length, or just as many.
+TEST(UnifiedDiff, ChangesAsFewLinesAsCan) {
+  std::mt19937 rng(11);
+  using Lines = std::vector<std::string>;
+  const auto changed_lines = [](const std::string& diff) {
+    std::size_t changed = 0;
+    for (std::size_t at = diff.find("\n@@"); at != std::string::npos; at = diff.find('\n', at + 1)) {
+      changed += at + 1 < diff.size() && (diff[at + 1] == '-' || diff[at + 1] == '+');
+    }
+    return changed;
+  };
+  const auto longest_common = [](const Lines& a, const Lines& b) {
+    std::vector<std::size_t> row(b.size() + 1), next(b.size() + 1);
+    for (std::size_t i = a.size(); i-- > 0;) {
+      for (std::size_t j = b.size(); j-- > 0;) next[j] = a[i] == b[j] ? row[j + 1] + 1 : std::max(row[j], next[j + 1]);
+      std::swap(row, next);
+    }
+    return row[0];
+  };
+  const auto joined = [](const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+  };
+  enum Shape { kAdded, kRemoved, kBoth, kUnrelated };
+  for (int round = 0; round < 240; ++round) {
+    const auto shape = static_cast<Shape>(round % 4);
+    const unsigned kinds = 2 + rng() % 4;
+    Lines a;
+    for (unsigned i = 0, n = rng() % 300; i < n; ++i)
+      a.push_back(std::string(1, static_cast<char>('a' + rng() % kinds)));
+    Lines b;
+    if (shape == kUnrelated) {
+      for (unsigned i = 0, n = rng() % 300; i < n; ++i)
+        b.push_back(std::string(1, static_cast<char>('a' + rng() % kinds)));
+    } else {
+      const unsigned rate = 1 + rng() % 6;  // in ten
+      for (const std::string& line : a) {
+        if (shape != kAdded && rng() % 10 < rate) continue;
+        b.push_back(line);
+        if (shape != kRemoved && rng() % 10 < rate) b.push_back(rng() % 2 ? "" : "a");
+      }
+    }
+    const std::size_t common = longest_common(a, b);
+    EXPECT_EQ(changed_lines("\n" + UnifiedDiff("f", joined(a), joined(b))), a.size() + b.size() - 2 * common)
+        << "round " << round;
+  }
+}
+
 // Random texts of few distinct lines (so that the edit search has many choices) and
 // lines found on one side only, some lines ending in CR LF, some without a last line
 // end: GNU patch turns the one into the other. Every other new text is the old one with
