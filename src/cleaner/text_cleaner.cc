@@ -56,11 +56,13 @@ using byte_class::kNeverJoins;
 // The bytes each state stops at. The scans are unrolled for the number of stop bytes,
 // and the SIMD path compares only as many as it was unrolled for: the counts below
 // name the instances, so a byte added to a set moves its instance with it.
-constexpr Byte kCodeStops[] = {'/', '"', '\'', '\t'};
+constexpr Byte kCodeStops[] = {'/', '"', '\''};
+// ... and a tab, which becomes a space, but where tabs come inside runs of code.
+constexpr Byte kTab = '\t';
 // ... where blanks and line ends may change, or a removed comment could leave a
 // backslash before a line end.
 constexpr Byte kCodeSpacingStops[] = {' ', '\r', '\n', '\\'};
-constexpr Byte kCommentStops[] = {'/', '\t'};  // in a kept block comment
+constexpr Byte kCommentStops[] = {'/'};  // in a kept block comment, and a tab as in code
 constexpr Byte kCommentSpacingStops[] = {' ', '\r', '\n'};
 constexpr Byte kDoubleQuotedStops[] = {'"', '\\', '\r', '\n'};
 constexpr Byte kSingleQuotedStops[] = {'\'', '\\', '\r', '\n'};
@@ -68,18 +70,20 @@ constexpr Byte kLineCommentStops[] = {'\r', '\n'};
 // Where the directive state is brought up to date lazily: only these can start one.
 constexpr Byte kDirectiveStarts[] = {'#', '%'};
 // With extra spaces, ',' joins the code and comment sets.
-constexpr int kCodeFew = static_cast<int>(std::size(kCodeStops));
+constexpr int kCodeFew = static_cast<int>(std::size(kCodeStops)) + 1;
 constexpr int kCodeMore = kCodeFew + static_cast<int>(std::size(kCodeSpacingStops));
 constexpr int kCodeMost = kCodeMore + 1;
-constexpr int kCommentFew = static_cast<int>(std::size(kCommentStops));
+constexpr int kCommentBare = static_cast<int>(std::size(kCommentStops));
+constexpr int kCommentFew = kCommentBare + 1;
 constexpr int kCommentMore = kCommentFew + static_cast<int>(std::size(kCommentSpacingStops));
 constexpr int kCommentMost = kCommentMore + 1;
 constexpr int kQuotedStops = static_cast<int>(std::size(kDoubleQuotedStops));
 constexpr int kLineStops = static_cast<int>(std::size(kLineCommentStops));
 constexpr int kDirectiveStops = static_cast<int>(std::size(kDirectiveStarts));
-// ... and where the directive state is brought up to date lazily, '#' and '%'.
-constexpr int kCodeLazy = kCodeFew + kDirectiveStops;
-static_assert(kCodeLazy != kCodeMore && kCodeLazy != kCodeMost);
+// ... and where the directive state is brought up to date lazily, '#' and '%', with
+// tabs inside the runs.
+constexpr int kCodeLazy = kCodeFew - 1 + kDirectiveStops;
+static_assert(kCodeLazy != kCodeFew && kCodeLazy != kCodeMore && kCodeLazy != kCodeMost);
 static_assert(kCodeMost <= StopScanner::kMaxStops && kCommentMost <= StopScanner::kMaxStops,
               "the SIMD scan would skip the stop bytes past kMaxStops");
 static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
@@ -170,14 +174,18 @@ void TextCleaner::PickScanners() {
             for (int high = 0; high < 2; ++high) {
               StopScanner* s = sets[width][blk][pend][ext][high];
               for (int i = 0; i < 6; ++i) s[i].SetWidth(static_cast<ScanWidth>(width));
+              // Where line ends are no stops, neither are tabs: see TabsInRuns.
+              const bool lazy = !blk && !pend;
               for (Byte c : kCodeStops) s[0].Add(c);
-              if (blk || pend) {
+              if (!lazy) s[0].Add(kTab);
+              if (!lazy) {
                 for (Byte c : kCodeSpacingStops) s[0].Add(c);
               } else {
                 for (Byte c : kDirectiveStarts) s[0].Add(c);
               }
               if (ext) s[0].Add(',');
               for (Byte c : kCommentStops) s[1].Add(c);
+              if (!lazy) s[1].Add(kTab);
               if (pend) {
                 for (Byte c : kCommentSpacingStops) s[1].Add(c);
               }
@@ -204,6 +212,7 @@ void TextCleaner::PickScanners() {
   // brought up to date from the input only where a "//" needs it.
   lazy_directives_ = !(block_ || lines_ || leading_.region || rules_.spaces_wait());
   rules_.ReadDirectives(!lazy_directives_);
+  rules_.TabsInRuns(lazy_directives_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -219,6 +228,7 @@ void TextCleaner::PickScanners() {
     default: __builtin_trap();  // a set no instance was made for
   }
   switch (comment_scan_->count()) {
+    case kCommentBare: kept_comment_run_ = KeptCommentRunFor<kCommentBare>(width_); break;
     case kCommentFew: kept_comment_run_ = KeptCommentRunFor<kCommentFew>(width_); break;
     case kCommentMore: kept_comment_run_ = KeptCommentRunFor<kCommentMore>(width_); break;
     case kCommentMost: kept_comment_run_ = KeptCommentRunFor<kCommentMost>(width_); break;
