@@ -61,7 +61,12 @@ class OutBuffer {
       const std::size_t k = n < room ? n : room;
       std::size_t i = 0;
 #if defined(__SSE2__)
-      for (; i + 16 <= k; i += 16) tabs |= SpacedCopy16(cur_ + i, p + i);
+      if (k >= 16) {
+        for (; i + 16 <= k; i += 16) tabs |= SpacedCopy16(cur_ + i, p + i);
+        // The last 16 bytes again, overlapping: the same bytes land where they were.
+        if (i < k) tabs |= SpacedCopy16(cur_ + k - 16, p + k - 16);
+        i = k;
+      }
 #endif
       for (; i < k; ++i) {
         tabs |= p[i] == '\t';

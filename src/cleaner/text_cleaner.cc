@@ -726,19 +726,14 @@ template <int N, ScanWidth W>
         if (run_start_ == nullptr) run_start_ = p;
         continue;
       case '\t':
-      case ' ': {
-        bool tab = false;
-        p = q + BlankRun(q, end, tab);
-        if (tab) rules_.MarkChanged();
-        Spaces(static_cast<std::uint64_t>(p - q), out);
-        break;
-      }
+      case ' ': p = BlanksAt(q, end, out); break;
       case '\r':
       case '\n': {
         const int n = LineEndLength(q, end);
         if (n < 0) return q;
         LineEnd(q, static_cast<std::size_t>(n), false, out);
-        p = q + n;
+        // Mostly indentation follows; blanks stop every set that line ends stop.
+        p = BlanksAt(q + n, end, out);
         break;
       }
       case '\\':
@@ -750,7 +745,7 @@ template <int N, ScanWidth W>
         continue;
       case ',':
         Comma(out);
-        p = q + 1;
+        p = BlanksAt(q + 1, end, out);  // as above: commas stop only where blanks do
         break;
       case '#':
       case '%':  // stops only where the directive state is brought up to date lazily
@@ -770,6 +765,18 @@ template <int N, ScanWidth W>
     run_start_ = p;
   }
   return p;
+}
+
+// The run of blanks at p in code, if one begins there: handed on as the spaces it
+// becomes, and passed over.
+[[gnu::always_inline]] inline const TextCleaner::Byte* TextCleaner::BlanksAt(const Byte* p, const Byte* end,
+                                                                             OutBuffer& out) {
+  if (p == end || (*p != ' ' && *p != '\t')) return p;
+  bool tab = false;
+  const Byte* const q = p + BlankRun(p, end, tab);
+  if (tab) rules_.MarkChanged();
+  Spaces(static_cast<std::uint64_t>(q - p), out);
+  return q;
 }
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
