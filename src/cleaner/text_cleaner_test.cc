@@ -552,6 +552,28 @@ TEST(TextCleaner, TabsInsideRunsBecomeSpacesAndChangeTheText) {
   }
 }
 
+// A text is read as UTF-8 only when the whole of it is UTF-8 or it starts with a
+// byte-order mark: a byte that rules UTF-8 out far behind the start, or a sequence cut
+// off by the end, has the code page read the whole text, its start too. In GBK
+// "\x81\\" and "\xAD\\" are characters; read as UTF-8, the backslash splices the
+// comment's line onto the next one.
+TEST(CleanText, ReadsTheWholeTextInTheCodePageThatTheWholeTextFits) {
+  const std::string big = std::string(100000, 'a') + "\r\n";
+  const std::string gbk_comment = "// \x81\\\r\nint x;\r\n";
+  struct Row {
+    const char* name;
+    std::string input, expected;
+    unsigned codepage = 936;
+  } const rows[] = {
+      {"gbk_far_behind_the_start", big + gbk_comment, big + "\r\nint x;\r\n"},
+      {"utf8_but_cut_off_at_the_end", "// \xE4\xB8\xAD\\\r\nint x;\r\n" + big + "\xE4",
+       "\r\nint x;\r\n" + big + "\xE4"},
+      {"byte_order_mark_makes_utf8", "\xEF\xBB\xBF" + big + gbk_comment, "\xEF\xBB\xBF" + big + "\r\n"},
+      {"single_byte_code_page", big + gbk_comment, big + "\r\n", 1252},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CleanText(r.input, Opts(""), r.codepage), r.expected) << r.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
