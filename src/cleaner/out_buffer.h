@@ -43,7 +43,7 @@ class OutBuffer {
   }
   // The same with every tab written as a space, for bytes copied in runs where a tab
   // stops no scan; true when there was a tab among them.
-  [[gnu::always_inline]] bool WriteTabsAsSpaces(const char* p, std::size_t n, const char* readable) {
+  [[gnu::always_inline]] bool WriteTabsAsSpaces(const char* p, std::size_t n, [[maybe_unused]] const char* readable) {
 #if defined(__SSE2__)
     if (n <= 32 && readable - p >= 32 && end_ - cur_ >= 32) {
       const std::uint32_t tabs = SpacedCopy16(cur_, p) | (SpacedCopy16(cur_ + 16, p + 16) << 16);
