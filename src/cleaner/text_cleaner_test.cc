@@ -502,22 +502,10 @@ TEST(TextCleaner, TabsInsideRunsBecomeSpacesAndChangeTheText) {
   }
   // The output in a window of 5 bytes or of 4096: the bytes are copied in pieces, or
   // 16 and 32 at once.
-  class WideOut : public OutBuffer {
-   public:
-    WideOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
-    void Drain() override {
-      text.append(data(), pending());
-      Rewind();
-    }
-    std::string text;
-
-   private:
-    char window_[4096];
-  };
   auto clean = [](const std::string& input, std::size_t chunk, bool wide, bool& changed) {
     TextCleaner cleaner(Opts(""), nullptr);
-    test_support::StringOut narrow;
-    WideOut wide_out;
+    test_support::StringOut<> narrow;
+    test_support::StringOut<4096> wide_out;
     OutBuffer& out = wide ? static_cast<OutBuffer&>(wide_out) : narrow;
     auto feed_from = [&](std::uint64_t offset) {
       for (std::size_t i = static_cast<std::size_t>(offset); i < input.size(); i += chunk)
