@@ -1,6 +1,5 @@
 #include "cleaner/clean_text.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "cleaner/encoding_probe.h"
@@ -32,41 +31,17 @@ TextEncoding DetectEncoding(std::string_view text) {
 }
 
 std::string CleanText(std::string_view text, const CleanOptions& options, unsigned ansi_codepage) {
-  const DbcsTable* const ansi = DbcsTableFor(ansi_codepage);
+  const DbcsTable* dbcs = DetectEncoding(text) == TextEncoding::kUtf8 ? nullptr : DbcsTableFor(ansi_codepage);
   std::string result(MostCleanedSize(text.size(), options), '\0');
-  auto clean = [&](const DbcsTable* dbcs, EncodingProbe* probe) {
-    FixedOut out(result.data(), result.data() + result.size());
-    TextCleaner cleaner(options, dbcs);
-    // With a probe, the text is read as UTF-8 while the probe, a block ahead, finds it
-    // so: each block is cleaned while the probe's pass has it in the cache, rather than
-    // after a pass of its own over the whole text. False once the probe finds otherwise.
-    constexpr std::size_t kBlock = 32 << 10;
-    for (std::size_t i = 0; i < text.size(); i += kBlock) {
-      const std::size_t n = std::min(kBlock, text.size() - i);
-      if (probe != nullptr) {
-        probe->Feed(text.data() + i, n);
-        if (!probe->reads_as_utf8()) return false;
-      }
-      cleaner.Feed(text.data() + i, n, out);
-    }
-    if (probe != nullptr) {
-      probe->Finish();
-      if (!probe->reads_as_utf8()) return false;
-    }
-    FinishCleaning(cleaner, out, [&](std::uint64_t offset) {
-      const std::string_view rest = text.substr(static_cast<std::size_t>(offset));
-      cleaner.Feed(rest.data(), rest.size(), out);
-    });
-    result.resize(out.pending());
-    return true;
+  FixedOut out(result.data(), result.data() + result.size());
+  TextCleaner cleaner(options, dbcs);
+  auto feed_from = [&](std::uint64_t offset) {
+    const std::string_view rest = text.substr(static_cast<std::size_t>(offset));
+    cleaner.Feed(rest.data(), rest.size(), out);
   };
-  // In a single-byte code page the text is read alike either way.
-  if (ansi == nullptr) {
-    clean(nullptr, nullptr);
-    return result;
-  }
-  EncodingProbe probe;
-  if (!clean(nullptr, &probe)) clean(ansi, nullptr);  // no UTF-8 after all: again, in the code page
+  feed_from(0);
+  FinishCleaning(cleaner, out, feed_from);
+  result.resize(out.pending());
   return result;
 }
 
