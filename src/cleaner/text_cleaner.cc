@@ -177,8 +177,8 @@ void TextCleaner::PickScanners() {
               // Where line ends are no stops, neither are tabs: see TabsInRuns.
               const bool lazy = !blk && !pend;
               for (Byte c : kCodeStops) s[0].Add(c);
-              if (!lazy) s[0].Add(kTab);
               if (!lazy) {
+                s[0].Add(kTab);
                 for (Byte c : kCodeSpacingStops) s[0].Add(c);
               } else {
                 for (Byte c : kDirectiveStarts) s[0].Add(c);
