@@ -11,7 +11,9 @@
 
 namespace gorvane::test_support {
 
-// Collects output through a deliberately tiny window, so draining is exercised too.
+// Collects output through a window of kWindow bytes: by default a deliberately tiny
+// one, so draining is exercised too.
+template <std::size_t kWindow = 5>
 class StringOut : public OutBuffer {
  public:
   StringOut() : OutBuffer(window_, window_ + sizeof(window_)) {}
@@ -26,13 +28,13 @@ class StringOut : public OutBuffer {
   std::string text;
 
  private:
-  char window_[5];
+  char window_[kWindow];
 };
 
 inline std::string CleanInChunks(std::string_view text, const CleanOptions& options, const DbcsTable* dbcs,
                                  std::size_t chunk) {
   TextCleaner cleaner(options, dbcs);
-  StringOut out;
+  StringOut<> out;
   auto feed_from = [&](std::uint64_t offset) {
     const std::string_view part = text.substr(static_cast<std::size_t>(offset));
     for (std::size_t i = 0; i < part.size(); i += chunk)

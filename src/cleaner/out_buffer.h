@@ -2,7 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gorvane {
 
@@ -36,6 +41,43 @@ class OutBuffer {
     }
     Write(p, n);
   }
+  // The same with every tab written as a space, for bytes copied in runs where a tab
+  // stops no scan; true when there was a tab among them.
+  [[gnu::always_inline]] bool WriteTabsAsSpaces(const char* p, std::size_t n, [[maybe_unused]] const char* readable) {
+#if defined(__SSE2__)
+    if (n <= 32 && readable - p >= 32 && end_ - cur_ >= 32) {
+      const std::uint32_t tabs = SpacedCopy16(cur_, p) | (SpacedCopy16(cur_ + 16, p + 16) << 16);
+      cur_ += n;
+      return (tabs & static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1)) != 0;
+    }
+#endif
+    return WriteTabsAsSpacesLong(p, n);
+  }
+  bool WriteTabsAsSpacesLong(const char* p, std::size_t n) {
+    std::uint32_t tabs = 0;
+    while (n > 0) {
+      if (cur_ == end_) Drain();
+      const std::size_t room = static_cast<std::size_t>(end_ - cur_);
+      const std::size_t k = n < room ? n : room;
+      std::size_t i = 0;
+#if defined(__SSE2__)
+      if (k >= 16) {
+        for (; i + 16 <= k; i += 16) tabs |= SpacedCopy16(cur_ + i, p + i);
+        // The last 16 bytes again, overlapping: the same bytes land where they were.
+        if (i < k) tabs |= SpacedCopy16(cur_ + k - 16, p + k - 16);
+        i = k;
+      }
+#endif
+      for (; i < k; ++i) {
+        tabs |= p[i] == '\t';
+        cur_[i] = p[i] == '\t' ? ' ' : p[i];
+      }
+      cur_ += k;
+      p += k;
+      n -= k;
+    }
+    return tabs != 0;
+  }
   void WriteLong(const char* p, std::size_t n) {
     while (n > 0) {
       if (cur_ == end_) Drain();
@@ -67,6 +109,16 @@ class OutBuffer {
       d[n - 1] = s[n - 1];
     }
   }
+#if defined(__SSE2__)
+  // Copies 16 bytes with tabs made spaces (a tab and a space differ in bits 0x29);
+  // returns which of them were tabs.
+  [[gnu::always_inline]] static std::uint32_t SpacedCopy16(char* d, const char* s) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i tab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_xor_si128(x, _mm_and_si128(tab, _mm_set1_epi8(0x29))));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(tab));
+  }
+#endif
   void Reset(char* begin, char* end) {
     begin_ = cur_ = begin;
     end_ = end;

@@ -29,6 +29,11 @@ class OutputRules {
   // Whether the directive lines are read here, from what is written; where they are
   // not, `directive()` stays at kNone and the lexer reads them from its input.
   void ReadDirectives(bool read) { read_directives_ = read; }
+  // Whether tabs come inside runs of code, to be written as the spaces they become,
+  // rather than one run at a time through Spaces(). Only where blanks never wait and
+  // nothing reads the output side's directive state or what a removed block comment
+  // leaves, so that a tab inside a run and one on its own give the same bytes.
+  void TabsInRuns(bool in_runs) { tabs_in_runs_ = in_runs; }
   DirectiveLine& directive() { return directive_; }
   const DirectiveLine& directive() const { return directive_; }
 
@@ -99,13 +104,18 @@ class OutputRules {
   [[gnu::always_inline]] void Code(const Byte* p, std::size_t n, OutBuffer& out, const Byte* readable = nullptr) {
     const bool solid = solid_backslash_;
     BeginToken(Last::kCode, p[0], out);
-    if constexpr (kWithin) {
+    if (tabs_in_runs_) {
+      const char* const end = reinterpret_cast<const char*>(kWithin ? readable : p + n);
+      if (out.WriteTabsAsSpaces(reinterpret_cast<const char*>(p), n, end)) changed_ = true;
+    } else if constexpr (kWithin) {
       out.Write(reinterpret_cast<const char*>(p), n, reinterpret_cast<const char*>(readable));
     } else {
       out.Write(reinterpret_cast<const char*>(p), n);
     }
-    const Byte b = p[n - 1];
-    prev_byte_ = n >= 2 ? p[n - 2] : last_byte_;
+    // What was written: a tab went out as a space.
+    auto written = [](Byte c) { return c == '\t' ? Byte{' '} : c; };
+    const Byte b = written(p[n - 1]);
+    prev_byte_ = n >= 2 ? written(p[n - 2]) : last_byte_;
     last_byte_ = b;
     last_backslash_ = b == '\\';
     solid_backslash_ = b == '\\';
@@ -115,7 +125,7 @@ class OutputRules {
     if (!spaces_wait_ && b == ' ') {
       last_ = Last::kSpace;
       std::size_t k = n - 1;
-      while (k > 0 && p[k - 1] == ' ') --k;
+      while (k > 0 && (p[k - 1] == ' ' || p[k - 1] == '\t')) --k;
       solid_backslash_ = k > 0 ? p[k - 1] == '\\' : solid;
     }
   }
@@ -264,6 +274,7 @@ class OutputRules {
   bool drop_empty_;   // empty lines go: blank lines, and line numbers not kept
   bool spaces_wait_;  // spaces wait for what follows them
   bool read_directives_ = false;
+  bool tabs_in_runs_ = false;
   const bool* trail_;
 
   bool changed_ = false;  // the output differs from the input so far

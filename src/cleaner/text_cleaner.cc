@@ -56,11 +56,13 @@ using byte_class::kNeverJoins;
 // The bytes each state stops at. The scans are unrolled for the number of stop bytes,
 // and the SIMD path compares only as many as it was unrolled for: the counts below
 // name the instances, so a byte added to a set moves its instance with it.
-constexpr Byte kCodeStops[] = {'/', '"', '\'', '\t'};
+constexpr Byte kCodeStops[] = {'/', '"', '\''};
+// ... and a tab, which becomes a space, but where tabs come inside runs of code.
+constexpr Byte kTab = '\t';
 // ... where blanks and line ends may change, or a removed comment could leave a
 // backslash before a line end.
 constexpr Byte kCodeSpacingStops[] = {' ', '\r', '\n', '\\'};
-constexpr Byte kCommentStops[] = {'/', '\t'};  // in a kept block comment
+constexpr Byte kCommentStops[] = {'/'};  // in a kept block comment, and a tab as in code
 constexpr Byte kCommentSpacingStops[] = {' ', '\r', '\n'};
 constexpr Byte kDoubleQuotedStops[] = {'"', '\\', '\r', '\n'};
 constexpr Byte kSingleQuotedStops[] = {'\'', '\\', '\r', '\n'};
@@ -68,18 +70,20 @@ constexpr Byte kLineCommentStops[] = {'\r', '\n'};
 // Where the directive state is brought up to date lazily: only these can start one.
 constexpr Byte kDirectiveStarts[] = {'#', '%'};
 // With extra spaces, ',' joins the code and comment sets.
-constexpr int kCodeFew = static_cast<int>(std::size(kCodeStops));
+constexpr int kCodeFew = static_cast<int>(std::size(kCodeStops)) + 1;
 constexpr int kCodeMore = kCodeFew + static_cast<int>(std::size(kCodeSpacingStops));
 constexpr int kCodeMost = kCodeMore + 1;
-constexpr int kCommentFew = static_cast<int>(std::size(kCommentStops));
+constexpr int kCommentBare = static_cast<int>(std::size(kCommentStops));
+constexpr int kCommentFew = kCommentBare + 1;
 constexpr int kCommentMore = kCommentFew + static_cast<int>(std::size(kCommentSpacingStops));
 constexpr int kCommentMost = kCommentMore + 1;
 constexpr int kQuotedStops = static_cast<int>(std::size(kDoubleQuotedStops));
 constexpr int kLineStops = static_cast<int>(std::size(kLineCommentStops));
 constexpr int kDirectiveStops = static_cast<int>(std::size(kDirectiveStarts));
-// ... and where the directive state is brought up to date lazily, '#' and '%'.
-constexpr int kCodeLazy = kCodeFew + kDirectiveStops;
-static_assert(kCodeLazy != kCodeMore && kCodeLazy != kCodeMost);
+// ... and where the directive state is brought up to date lazily, '#' and '%', with
+// tabs inside the runs.
+constexpr int kCodeLazy = kCodeFew - 1 + kDirectiveStops;
+static_assert(kCodeLazy != kCodeFew && kCodeLazy != kCodeMore && kCodeLazy != kCodeMost);
 static_assert(kCodeMost <= StopScanner::kMaxStops && kCommentMost <= StopScanner::kMaxStops,
               "the SIMD scan would skip the stop bytes past kMaxStops");
 static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
@@ -170,14 +174,18 @@ void TextCleaner::PickScanners() {
             for (int high = 0; high < 2; ++high) {
               StopScanner* s = sets[width][blk][pend][ext][high];
               for (int i = 0; i < 6; ++i) s[i].SetWidth(static_cast<ScanWidth>(width));
+              // Where line ends are no stops, neither are tabs: see TabsInRuns.
+              const bool lazy = !blk && !pend;
               for (Byte c : kCodeStops) s[0].Add(c);
-              if (blk || pend) {
+              if (!lazy) {
+                s[0].Add(kTab);
                 for (Byte c : kCodeSpacingStops) s[0].Add(c);
               } else {
                 for (Byte c : kDirectiveStarts) s[0].Add(c);
               }
               if (ext) s[0].Add(',');
               for (Byte c : kCommentStops) s[1].Add(c);
+              if (!lazy) s[1].Add(kTab);
               if (pend) {
                 for (Byte c : kCommentSpacingStops) s[1].Add(c);
               }
@@ -204,6 +212,7 @@ void TextCleaner::PickScanners() {
   // brought up to date from the input only where a "//" needs it.
   lazy_directives_ = !(block_ || lines_ || leading_.region || rules_.spaces_wait());
   rules_.ReadDirectives(!lazy_directives_);
+  rules_.TabsInRuns(lazy_directives_);
   code_scan_ = &s[0];
   comment_scan_ = &s[1];
   dquote_scan_ = &s[2];
@@ -219,6 +228,7 @@ void TextCleaner::PickScanners() {
     default: __builtin_trap();  // a set no instance was made for
   }
   switch (comment_scan_->count()) {
+    case kCommentBare: kept_comment_run_ = KeptCommentRunFor<kCommentBare>(width_); break;
     case kCommentFew: kept_comment_run_ = KeptCommentRunFor<kCommentFew>(width_); break;
     case kCommentMore: kept_comment_run_ = KeptCommentRunFor<kCommentMore>(width_); break;
     case kCommentMost: kept_comment_run_ = KeptCommentRunFor<kCommentMost>(width_); break;
@@ -716,19 +726,14 @@ template <int N, ScanWidth W>
         if (run_start_ == nullptr) run_start_ = p;
         continue;
       case '\t':
-      case ' ': {
-        bool tab = false;
-        p = q + BlankRun(q, end, tab);
-        if (tab) rules_.MarkChanged();
-        Spaces(static_cast<std::uint64_t>(p - q), out);
-        break;
-      }
+      case ' ': p = BlanksAt(q, end, out); break;
       case '\r':
       case '\n': {
         const int n = LineEndLength(q, end);
         if (n < 0) return q;
         LineEnd(q, static_cast<std::size_t>(n), false, out);
-        p = q + n;
+        // Mostly indentation follows; blanks stop every set that line ends stop.
+        p = BlanksAt(q + n, end, out);
         break;
       }
       case '\\':
@@ -740,7 +745,7 @@ template <int N, ScanWidth W>
         continue;
       case ',':
         Comma(out);
-        p = q + 1;
+        p = BlanksAt(q + 1, end, out);  // as above: commas stop only where blanks do
         break;
       case '#':
       case '%':  // stops only where the directive state is brought up to date lazily
@@ -760,6 +765,18 @@ template <int N, ScanWidth W>
     run_start_ = p;
   }
   return p;
+}
+
+// The run of blanks at p in code, if one begins there: handed on as the spaces it
+// becomes, and passed over.
+[[gnu::always_inline]] inline const TextCleaner::Byte* TextCleaner::BlanksAt(const Byte* p, const Byte* end,
+                                                                             OutBuffer& out) {
+  if (p == end || (*p != ' ' && *p != '\t')) return p;
+  bool tab = false;
+  const Byte* const q = p + BlankRun(p, end, tab);
+  if (tab) rules_.MarkChanged();
+  Spaces(static_cast<std::uint64_t>(q - p), out);
+  return q;
 }
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.

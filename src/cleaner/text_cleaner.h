@@ -107,6 +107,7 @@ class TextCleaner {
   template <int N>
   static Run_ CodeRunFor(ScanWidth width);
   Run_ code_run_;
+  const Byte* BlanksAt(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* Slash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* Backslash(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LeadInCode(const Byte* q, const Byte* end, OutBuffer& out);

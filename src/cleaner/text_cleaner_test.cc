@@ -5,6 +5,7 @@
 
 #include "cleaner/clean_in_chunks.h"
 #include "cleaner/clean_text.h"
+#include "cleaner/scan_width.h"
 
 namespace gorvane {
 namespace {
@@ -471,6 +472,94 @@ TEST(KeptLicence, StaysBehindByteOrderMark) {
     EXPECT_EQ(CleanText(bom + input, Opts(c.flags)), bom + Bytes(c.expected)) << c.name;
   }
   EXPECT_GT(rows, 10);
+}
+
+// With no whitespace option and no comment removed, tabs are copied inside runs of
+// code and of kept comments and made spaces on the way: wherever a tab falls in the
+// bytes copied at once, at every scan width and piece size, it becomes a space, the
+// text counts as changed, and a backslash before tabs still keeps a line comment.
+TEST(TextCleaner, TabsInsideRunsBecomeSpacesAndChangeTheText) {
+  struct Cap {
+    ScanWidth before = CurrentScanWidth();
+    ~Cap() { LimitScanWidth(before); }
+  } cap;
+  struct Text {
+    std::string input, expected;
+  };
+  std::vector<Text> texts = {
+      {"a\\⇥// c␊b⇥␊", "a\\ // c␊b ␊"}, {"a\\⇥ ⇥// c␊", "a\\   // c␊"},
+      {"/*⇥x⇥*/⇥y;␊", "/* x */ y;␊"},   {"x⇥⇥\"a⇥b\"⇥'⇥'⇥#⇥define⇥A⇥1␊", "x  \"a⇥b\" '⇥' # define A 1␊"},
+      {"a\\⇥␊b⇥", "a\\ ␊b "},
+  };
+  // Long runs, and runs short enough to be copied 32 bytes at once, with more bytes behind.
+  const std::string tail = "␊" + std::string(40, 'w');
+  for (std::size_t at = 0; at < 70; ++at) {
+    const std::string before(at, 'x'), after(75 - at, 'y');
+    texts.push_back({before + "⇥" + after + "␊/*" + before + "⇥" + after + "*/" + tail,
+                     before + " " + after + "␊/*" + before + " " + after + "*/" + tail});
+    const std::string shorter(at % 31, 'x');
+    texts.push_back({"a/" + shorter + "⇥z/b" + tail, "a/" + shorter + " z/b" + tail});
+  }
+  // The output in a window of 5 bytes or of 4096: the bytes are copied in pieces, or
+  // 16 and 32 at once.
+  auto clean = [](const std::string& input, std::size_t chunk, bool wide, bool& changed) {
+    TextCleaner cleaner(Opts(""), nullptr);
+    test_support::StringOut<> narrow;
+    test_support::StringOut<4096> wide_out;
+    OutBuffer& out = wide ? static_cast<OutBuffer&>(wide_out) : narrow;
+    auto feed_from = [&](std::uint64_t offset) {
+      for (std::size_t i = static_cast<std::size_t>(offset); i < input.size(); i += chunk)
+        cleaner.Feed(input.data() + i, std::min(chunk, input.size() - i), out);
+    };
+    feed_from(0);
+    FinishCleaning(cleaner, out, feed_from);
+    changed = cleaner.changed();
+    out.Drain();
+    return wide ? wide_out.text : narrow.text;
+  };
+  // Tabs inside literals stay, also where they lie among the bytes copied at once.
+  const std::string plain = "int a = 1;  /* b */ \"\t\" '\t' \"\\t\"\r\n" + std::string(40, 'z');
+  for (const ScanWidth width : {ScanWidth::kScalar, ScanWidth::kSse2, ScanWidth::kAvx2}) {
+    if (width > WidestScan()) continue;
+    LimitScanWidth(width);
+    for (const bool wide : {false, true}) {
+      for (const Text& t : texts) {
+        const std::string input = Bytes(t.input);
+        for (const std::size_t chunk : {std::size_t{1}, std::size_t{7}, input.size()}) {
+          SCOPED_TRACE(t.input + " in pieces of " + std::to_string(chunk) + " at width " +
+                       std::to_string(static_cast<int>(width)) + (wide ? " into a wide window" : ""));
+          bool changed = false;
+          EXPECT_EQ(clean(input, chunk, wide, changed), Bytes(t.expected));
+          EXPECT_TRUE(changed);
+        }
+      }
+      bool changed = true;
+      EXPECT_EQ(clean(plain, plain.size(), wide, changed), plain);
+      EXPECT_FALSE(changed);
+    }
+  }
+}
+
+// A text is read as UTF-8 only when the whole of it is UTF-8 or it starts with a
+// byte-order mark: a byte that rules UTF-8 out far behind the start, or a sequence cut
+// off by the end, has the code page read the whole text, its start too. In GBK
+// "\x81\\" and "\xAD\\" are characters; read as UTF-8, the backslash splices the
+// comment's line onto the next one.
+TEST(CleanText, ReadsTheWholeTextInTheCodePageThatTheWholeTextFits) {
+  const std::string big = std::string(100000, 'a') + "\r\n";
+  const std::string gbk_comment = "// \x81\\\r\nint x;\r\n";
+  struct Row {
+    const char* name;
+    std::string input, expected;
+    unsigned codepage = 936;
+  } const rows[] = {
+      {"gbk_far_behind_the_start", big + gbk_comment, big + "\r\nint x;\r\n"},
+      {"utf8_but_cut_off_at_the_end", "// \xE4\xB8\xAD\\\r\nint x;\r\n" + big + "\xE4",
+       "\r\nint x;\r\n" + big + "\xE4"},
+      {"byte_order_mark_makes_utf8", "\xEF\xBB\xBF" + big + gbk_comment, "\xEF\xBB\xBF" + big + "\r\n"},
+      {"single_byte_code_page", big + gbk_comment, big + "\r\n", 1252},
+  };
+  for (const Row& r : rows) EXPECT_EQ(CleanText(r.input, Opts(""), r.codepage), r.expected) << r.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CleanTextCase, ::testing::ValuesIn(kCases),
