@@ -71,6 +71,16 @@ class OutputRules {
 
   // `first` is the first byte of the token, or '\n' for a line end.
   [[gnu::always_inline]] void BeginToken(Last kind, Byte first, OutBuffer& out) {
+    if (dropped_at_start_) [[unlikely]] {
+      dropped_at_start_ = false;
+      // Behind empty lines that went, the text's first byte is still to be written:
+      // one that may start a byte-order mark is kept apart from the start as a
+      // removed comment there keeps it.
+      if (first == 0xEF) {
+        last_ = Last::kStart;
+        gap_ = true;
+      }
+    }
     if (gap_) {
       gap_ = false;
       // A removed comment leaves a blank only where the bytes on its two sides could
@@ -220,6 +230,7 @@ class OutputRules {
       return;
     }
     if (drop) changed_ = true;
+    dropped_at_start_ = drop && (last_ == Last::kStart || dropped_at_start_);
     any_line_end_ = true;
     comment_line_ = false;
     line_content_ = false;
@@ -279,6 +290,7 @@ class OutputRules {
 
   bool changed_ = false;  // the output differs from the input so far
   Last last_ = Last::kStart;
+  bool dropped_at_start_ = false;  // only dropped lines so far: nothing is written yet
   // The last code byte written is a backslash: it would join a line end behind it.
   bool last_backslash_ = false;
   bool solid_backslash_ = false;

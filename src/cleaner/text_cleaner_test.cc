@@ -242,6 +242,13 @@ const Case kCases[] = {
     {"gbk_character_before_comment", "b", "a\x81\x40/**/]k;↵", "a\x81\x40]k;↵"},
     {"gbk_trail_r_is_no_raw_prefix", "", "\x81R\"(\" // c↵", "\x81R\"(\" ↵"},
     {"bom_means_utf8", "", "\xEF\xBB\xBF// \x81\\↵x↵", "\xEF\xBB\xBF↵"},
+    // Behind comment lines that go, a U+FEFF or a GBK character starting with its bytes
+    // would read as the text's byte-order mark: a blank keeps it apart, as behind a
+    // removed comment; further down nothing goes in.
+    {"dropped_lines_keep_feff_from_the_start", "l", "// c↵\xEF\xBB\xBFint x;↵", " \xEF\xBB\xBFint x;↵"},
+    {"dropped_lines_keep_feff_from_the_start_spaced", "ble", "/* a */↵  // b↵  \xEF\xBB\xBFx;↵", " \xEF\xBB\xBFx;↵"},
+    {"dropped_lines_keep_gbk_from_the_start", "l", "// c↵\xEF\xBB\xBF\xA1x;↵", " \xEF\xBB\xBF\xA1x;↵"},
+    {"feff_after_a_written_line_stays", "l", "x;↵// c↵\xEF\xBB\xBFy;↵", "x;↵\xEF\xBB\xBFy;↵"},
     {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
