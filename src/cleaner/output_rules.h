@@ -222,6 +222,7 @@ class OutputRules {
     }
     last_backslash_ = false;
     solid_backslash_ = false;
+    dropped_at_start_ = drop && (last_ == Last::kStart || dropped_at_start_);
     if (splice) {
       // The splice leaves out of sight: the bytes on its two sides meet.
       splice_left_ = prev_byte_;
@@ -230,7 +231,6 @@ class OutputRules {
       return;
     }
     if (drop) changed_ = true;
-    dropped_at_start_ = drop && (last_ == Last::kStart || dropped_at_start_);
     any_line_end_ = true;
     comment_line_ = false;
     line_content_ = false;

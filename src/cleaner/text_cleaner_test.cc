@@ -249,6 +249,7 @@ const Case kCases[] = {
     {"dropped_lines_keep_feff_from_the_start_spaced", "ble", "/* a */↵  // b↵  \xEF\xBB\xBFx;↵", " \xEF\xBB\xBFx;↵"},
     {"dropped_lines_keep_gbk_from_the_start", "l", "// c↵\xEF\xBB\xBF\xA1x;↵", " \xEF\xBB\xBF\xA1x;↵"},
     {"feff_after_a_written_line_stays", "l", "x;↵// c↵\xEF\xBB\xBFy;↵", "x;↵\xEF\xBB\xBFy;↵"},
+    {"feff_after_a_splice_stays", "le", "// c↵\\↵\xEF\xBB\xBFy;↵", "\\↵\xEF\xBB\xBFy;↵"},
     {"single_byte_codepage", "", "// \x81\\↵x↵y", "↵y", 1252},
     {"gbk_character_ends_an_exponent", "", "1P\x81+a'b' // c↵", "1P\x81+a'b' ↵"},
     {"gbk_escape_of_double_byte", "", "\"\\\x81\x5C\" // c↵", "\"\\\x81\x5C\" ↵"},
