@@ -88,15 +88,6 @@ static_assert(kCodeMost <= StopScanner::kMaxStops && kCommentMost <= StopScanner
               "the SIMD scan would skip the stop bytes past kMaxStops");
 static_assert(std::size(kSingleQuotedStops) == std::size(kDoubleQuotedStops));
 
-// The next stop at or after p, in code or a kept comment. A lone space between two
-// bytes that are no stops stays whatever the options (no line end, comma or
-// backslash beside it), so it is passed over and written with the run around it.
-template <int N, ScanWidth W>
-[[gnu::always_inline]] inline const Byte* NextStop(StopScanner::BlockFinder<N, W>& finder, const Byte* p,
-                                                   const Byte* end) {
-  return finder.Find(p, end);
-}
-
 // The length of the run of blanks (spaces and tabs) at p, short of `end`, and whether
 // it holds a tab; a run ends at an unpredictable place, so it is measured 16 bytes at
 // a time where it can be.
@@ -693,14 +684,17 @@ const TextCleaner::Byte* TextCleaner::CodeRun(const Byte* p, const Byte* end, Ou
 
 // N is the number of stop bytes in the code scanner, fixed per option set, so the
 // scan is unrolled for it. Every stop but a quote, a backslash or a double-byte
-// character ends the word before it.
+// character ends the word before it. A lone space between two bytes that are no
+// stops stays whatever the options (no line end, comma or backslash beside it), so
+// the finder passes it over and it is written with the run around it; so it is in a
+// kept comment.
 template <int N, ScanWidth W>
 [[gnu::always_inline]] inline const TextCleaner::Byte* TextCleaner::CodeRunN(const Byte* p, const Byte* end,
                                                                              OutBuffer& out) {
   if (run_start_ == nullptr) run_start_ = p;
   StopScanner::BlockFinder<N, W> finder(*code_scan_);
   while (p < end) {
-    const Byte* q = NextStop(finder, p, end);
+    const Byte* q = finder.Find(p, end);
     if (q == end) {
       // Without blank rules a backslash is no stop, and its line end may come next.
       q = BeforeOpenSplice(p, end);
@@ -767,8 +761,8 @@ template <int N, ScanWidth W>
   return p;
 }
 
-// The run of blanks at p in code, if one begins there: handed on as the spaces it
-// becomes, and passed over.
+// The run of blanks at p in code or a kept comment, if one begins there: handed on as
+// the spaces it becomes, and passed over.
 [[gnu::always_inline]] inline const TextCleaner::Byte* TextCleaner::BlanksAt(const Byte* p, const Byte* end,
                                                                              OutBuffer& out) {
   if (p == end || (*p != ' ' && *p != '\t')) return p;
@@ -1216,7 +1210,7 @@ template <int N, ScanWidth W>
   const Byte* const from = p;
   StopScanner::BlockFinder<N, W> finder(*comment_scan_);
   for (;;) {
-    const Byte* q = NextStop(finder, p, end);
+    const Byte* q = finder.Find(p, end);
     if (q == end) {
       q = BeforeOpenSplice(p, end);
       if (q > p) CodeBytesIn(p, static_cast<std::size_t>(q - p), end, out);
@@ -1245,14 +1239,7 @@ template <int N, ScanWidth W>
         }
         break;
       case '\t':
-      case ' ': {
-        bool tab = false;
-        const Byte* r = q + BlankRun(q, end, tab);
-        if (tab) rules_.MarkChanged();
-        Spaces(static_cast<std::uint64_t>(r - q), out);
-        q = r - 1;
-        break;
-      }
+      case ' ': q = BlanksAt(q, end, out) - 1; break;
       case '\r':
       case '\n': {
         const int n = LineEndLength(q, end);
