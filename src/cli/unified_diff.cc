@@ -51,12 +51,23 @@ std::size_t CommonTail(std::string_view a, std::string_view b, std::size_t limit
   return i;
 }
 
+// The end of the line that starts at `start`: behind its '\n', or the text's end.
+std::size_t LineAfter(std::string_view text, std::size_t start) {
+  const std::size_t end = text.find('\n', start);
+  return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+// The start of the line that ends just before `end`, which is a line's start.
+std::size_t LineBefore(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && text[start - 1] != '\n') --start;
+  return start;
+}
+
 // Lines with their line ends ("\n", "\r\n"); the last may have none.
 void SplitLines(std::string_view text, std::vector<std::string_view>* lines) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string_view::npos ? text.size() : end + 1;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = LineAfter(text, at);
     lines->push_back(text.substr(at, end - at));
     at = end;
   }
@@ -432,13 +443,6 @@ class Writer {
   std::string out_;
 };
 
-// The start of the line that ends just before `end`, which is a line's start.
-std::size_t LineBefore(std::string_view text, std::size_t end) {
-  std::size_t start = end - 1;
-  while (start > 0 && text[start - 1] != '\n') --start;
-  return start;
-}
-
 }  // namespace
 
 std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after, bool deleted,
@@ -474,13 +478,9 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   while (head_end > 0 && before[head_end - 1] != '\n') --head_end;
   const std::size_t alike_end = CommonTail(before, after, std::min(before.size(), after.size()) - head_end);
   const std::size_t tail_a0 = before.size() - alike_end, tail_b0 = after.size() - alike_end;
-  std::size_t tail_a = tail_a0;
   const bool starts_a = tail_a0 == head_end || before[tail_a0 - 1] == '\n';
   const bool starts_b = tail_b0 == head_end || after[tail_b0 - 1] == '\n';
-  if (!starts_a || !starts_b) {
-    const std::size_t line_end = before.find('\n', tail_a0);
-    tail_a = line_end == std::string_view::npos ? before.size() : line_end + 1;
-  }
+  const std::size_t tail_a = starts_a && starts_b ? tail_a0 : LineAfter(before, tail_a0);
   const std::size_t tail_b = tail_b0 + (tail_a - tail_a0);
 
   static thread_local Workspace w;
@@ -504,12 +504,11 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   const std::size_t hc = head_context.size();
   // The number of the first line shown.
   const auto base = static_cast<std::size_t>(std::count(before.begin(), before.begin() + context_start, '\n'));
-  for (std::size_t at = tail_a; tail_context.size() < context && at < before.size();) {
-    std::size_t end = before.find('\n', at);
-    end = end == std::string_view::npos ? before.size() : end + 1;
-    tail_context.push_back(before.substr(at, end - at));
-    at = end;
+  std::size_t context_end = tail_a;
+  for (std::size_t shown = 0; shown < context && context_end < before.size(); ++shown) {
+    context_end = LineAfter(before, context_end);
   }
+  SplitLines(before.substr(tail_a, context_end - tail_a), &tail_context);
 
   w.a.Clear();
   w.b.Clear();

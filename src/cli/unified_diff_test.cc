@@ -154,17 +154,21 @@ TEST(UnifiedDiff, ChangesAsFewLinesAsCan) {
     for (const std::string& line : lines) text += line + "\n";
     return text;
   };
+  // Up to 300 lines of one letter each, out of the first `kinds` letters.
+  const auto random_lines = [&rng](unsigned kinds) {
+    Lines lines;
+    for (unsigned i = 0, n = rng() % 300; i < n; ++i)
+      lines.push_back(std::string(1, static_cast<char>('a' + rng() % kinds)));
+    return lines;
+  };
   enum Shape { kAdded, kRemoved, kBoth, kUnrelated };
   for (int round = 0; round < 240; ++round) {
     const auto shape = static_cast<Shape>(round % 4);
     const unsigned kinds = 2 + rng() % 4;
-    Lines a;
-    for (unsigned i = 0, n = rng() % 300; i < n; ++i)
-      a.push_back(std::string(1, static_cast<char>('a' + rng() % kinds)));
+    const Lines a = random_lines(kinds);
     Lines b;
     if (shape == kUnrelated) {
-      for (unsigned i = 0, n = rng() % 300; i < n; ++i)
-        b.push_back(std::string(1, static_cast<char>('a' + rng() % kinds)));
+      b = random_lines(kinds);
     } else {
       const unsigned rate = 1 + rng() % 6;  // in ten
       for (const std::string& line : a) {
