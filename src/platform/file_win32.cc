@@ -310,10 +310,10 @@ std::string ResolveForRewrite(const std::string& path) {
   return Wtf8FromWide(target);
 }
 
-// Reading attributes never conflicts with a share mode, so this sees a file that
-// someone holds too.
 bool MayBeLink(const FileStamp& stamp) { return (stamp.mode & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
+// Reading attributes never conflicts with a share mode, so this sees a file that
+// someone holds too.
 bool StampOf(const std::string& path, FileStamp* stamp) {
   HANDLE h = INVALID_HANDLE_VALUE;
   try {
