@@ -110,13 +110,17 @@ FilterEnd Filter(int in, int out, const FilterSettings& s) {
 
   for (;;) {
     cleaner.Feed(input.get(), n, sink);
-    // Keep what follows the "/*" of a removed comment still open: if the text ends
-    // inside it, the comment is given back as it stands.
+    // Keep the bytes from where the cleaner may yet read the text again: behind the
+    // "/*" of a removed comment still open, at a line comment that may stay, behind
+    // the "//" of one whose line ends stay. That point moves on as the cleaner reads:
+    // into this chunk, or within the bytes held already (a line comment that turns
+    // out to leave its line ends), which then stay held. Bytes it would need that went
+    // unheld are a failure when it asks for them (HeldBytes::Replay), never lost.
     const std::uint64_t open = cleaner.open_comment_from();
     if (open == TextCleaner::kNoReplay) {
       held.Reset(offset + n);
     } else {
-      if (open != held.start()) held.Reset(open);  // opened in this chunk
+      if (open >= offset) held.Reset(open);
       const std::uint64_t from = std::max(open, offset);
       held.Append(input.get() + (from - offset), static_cast<std::size_t>(offset + n - from));
     }
