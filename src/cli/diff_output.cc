@@ -39,20 +39,34 @@ std::string PagerCommand() {
   return command;
 }
 
+// "proj/" as "proj".
+std::filesystem::path WithoutTrailingSeparator(std::filesystem::path path) {
+  return path.has_filename() ? path : path.parent_path();
+}
+
 // What stands in the diff for the PATH `top` itself (see DiffName). Found once for
 // each PATH: it may ask the file system.
 std::string NameOfTop(const std::string& top) {
   namespace fs = std::filesystem;
-  const fs::path given = platform::FsPath(top).lexically_normal();
+  fs::path given = platform::FsPath(top).lexically_normal();
   std::string base;
+  std::error_code error;
+  if (given.is_relative() && (given.empty() || *given.begin() != "..")) {
+    // Neither tool writes through a symbolic link: a PATH that is one, or leads through
+    // one, is named by where it leads, from here when that lies below the current folder.
+    const fs::path here = fs::current_path(error);
+    const fs::path real = WithoutTrailingSeparator(error ? fs::path() : fs::weakly_canonical(here / given, error));
+    if (!error && real != WithoutTrailingSeparator((here / given).lexically_normal())) {
+      const fs::path below = real.lexically_relative(here);
+      given = below.empty() ? real : below;
+    }
+  }
   if (given.is_relative() && (given.empty() || *given.begin() != "..")) {
     base = platform::GenericPathString(given);
   } else {
-    std::error_code error;
     fs::path real = fs::weakly_canonical(given, error);
     if (error) real = given;
-    if (!real.has_filename()) real = real.parent_path();  // "proj/"
-    base = platform::PathString(real.filename());
+    base = platform::PathString(WithoutTrailingSeparator(real).filename());
   }
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (base == ".") base.clear();

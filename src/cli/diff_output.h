@@ -60,7 +60,8 @@ class DiffOutput {
 // PATH inside the current folder, the path from there ("./src/../src/a.c" is
 // "src/a.c"); for any other PATH ("../proj", "/home/me/proj"), the path from the
 // folder that holds it ("proj/a.c"), since neither tool writes outside the folder it
-// runs in.
+// runs in. Nor through a symbolic link: a PATH that is one, or leads through one, is
+// named by where it leads.
 std::string DiffName(const std::string& top, const std::string& path);
 
 }  // namespace gorvane::cli

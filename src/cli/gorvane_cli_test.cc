@@ -795,6 +795,46 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
   }
 }
 
+// Neither git nor patch writes through a symbolic link: a PATH that is one, or leads
+// through one, is named in the diff by the file it leads to, so that the diff applies
+// to a copy of the folder, links and all.
+TEST_F(CommandTest, DiffOfALinkNamesWhereItLeads) {
+  struct Row {
+    const char* from;  // the folder the command runs in, below the scratch folder
+    const char* path;
+    const char* name;  // the name in the diff
+  };
+  const Row rows[] = {
+      {".", "lsrc", "src/a.c"}, {".", "lsrc/", "src/a.c"},   {".", "la.c", "src/a.c"},    {".", "lsrc/a.c", "src/a.c"},
+      {"w", "lout", "src/a.c"}, {"w", "../lsrc", "src/a.c"}, {".", "src/lin", "src/a.c"}, {"src", "../la.c", "a.c"},
+  };
+  const fs::path top = dir_ / "t", copy = dir_ / "copy";
+  const std::string patch = PathOf("d.patch");
+  for (const Row& row : rows) {
+    fs::remove_all(top);
+    fs::remove_all(copy);
+    Write(top / "src" / "a.c", kSource);
+    fs::create_directories(top / "w");
+    fs::create_directory_symlink("src", top / "lsrc");
+    fs::create_symlink("src/a.c", top / "la.c");
+    fs::create_directory_symlink("../src", top / "w" / "lout");
+    fs::create_directory_symlink(".", top / "src" / "lin");
+    ASSERT_EQ(std::system(("cp -a '" + top.string() + "' '" + copy.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + (top / row.from).string() + "' && " + GORVANE_BIN + " --diff " + row.path + " >'" +
+                           patch + "'")
+                              .c_str()),
+              0);
+    const std::string diff = Read(patch);
+    EXPECT_NE(diff.find(std::string("--- a/") + row.name + "\n"), std::string::npos) << row.path << "\n" << diff;
+    // A name from the folder holding the tree applies beside the tree.
+    const fs::path apply_in = row.name == std::string("a.c") ? copy / "src" : copy;
+    EXPECT_EQ(std::system(("cd '" + apply_in.string() + "' && git init -q && git apply '" + patch + "'").c_str()), 0)
+        << row.path << "\n"
+        << diff;
+    EXPECT_EQ(Read(copy / "src" / "a.c"), Cleaned(kSource)) << row.path;
+  }
+}
+
 // SIGKILL at random moments: every file is its original or its cleaned form, never
 // anything between, and a last run finishes the job and leaves no temporary.
 TEST_F(CommandTest, KilledRunsLeaveWholeFiles) {
