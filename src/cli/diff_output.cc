@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "cli/display_text.h"
 #include "cli/messages.h"
@@ -42,6 +43,14 @@ std::string PagerCommand() {
 // "proj/" as "proj".
 std::filesystem::path WithoutTrailingSeparator(std::filesystem::path path) {
   return path.has_filename() ? path : path.parent_path();
+}
+
+// As git: no colour on a terminal that says it reads none (TERM=dumb), nor where the
+// user asks for none (NO_COLOR set and not empty, as no-color.org has it).
+bool WantsColour() {
+  const char* term = std::getenv("TERM");
+  const char* no_colour = std::getenv("NO_COLOR");
+  return !(term && std::string_view(term) == "dumb") && !(no_colour && *no_colour);
 }
 
 // What stands in the diff for the PATH `top` itself (see DiffName). Found once for
@@ -88,7 +97,7 @@ std::string DiffName(const std::string& top, const std::string& path) { return N
 
 DiffOutput::DiffOutput(const CommandLine& line) : line_(line) {
   if (!platform::StdoutIsTerminal()) return;
-  colour_ = true;
+  colour_ = WantsColour();
   const std::string command = PagerCommand();
   if (command.empty()) return;
   std::fflush(stdout);

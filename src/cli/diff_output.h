@@ -1,6 +1,7 @@
 // Where --diff writes: standard output, or, when that is a terminal, a pager and in
-// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set). A
-// pager that cannot be started is told on stderr, and the diff comes without it.
+// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set; no
+// colour with TERM=dumb or NO_COLOR). A pager that cannot be started is told on
+// stderr, and the diff comes without it.
 #pragma once
 
 #include <cstdio>

@@ -267,6 +267,8 @@ TEST_F(CommandTest, PromptOnTheTerminalDefaultsToNo) {
 // unless the user set LESS; with PAGER=cat it comes straight, still coloured.
 TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
   Write(dir_ / "t" / "a.c", kSource);
+  setenv("TERM", "xterm", 1);  // whatever terminal runs the tests
+  unsetenv("NO_COLOR");
   const std::string paged = PathOf("paged.txt");
   const std::string pager = "echo \"$LESS\" >'" + PathOf("less.txt") + "'; cat >'" + paged + "'";
   struct Row {
@@ -325,6 +327,43 @@ TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
     }
   }
   EXPECT_EQ(Read(dir_ / "t" / "b.c"), many);
+}
+
+// As git: no colour on a terminal that says it reads none, nor when NO_COLOR asks for
+// none (set and not empty).
+TEST_F(CommandTest, DiffColourFollowsTermAndNoColor) {
+  Write(dir_ / "t" / "a.c", kSource);
+  struct Row {
+    const char* term;
+    const char* no_color;  // nullptr: unset
+    bool coloured;
+  };
+  const Row rows[] = {{"xterm", nullptr, true}, {"xterm", "", true}, {"dumb", nullptr, false},
+                      {"xterm", "1", false},    {"dumb", "", false}, {"vt100", "0", false}};
+  const char* term = std::getenv("TERM");
+  const std::string saved_term = term ? term : "";
+  setenv("PAGER", "cat", 1);
+  for (const Row& row : rows) {
+    setenv("TERM", row.term, 1);
+    if (row.no_color) {
+      setenv("NO_COLOR", row.no_color, 1);
+    } else {
+      unsetenv("NO_COLOR");
+    }
+    const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    EXPECT_NE(run.screen.find("-int a; // one"), std::string::npos) << run.screen;
+    EXPECT_EQ(run.screen.find('\033') != std::string::npos, row.coloured)
+        << row.term << " " << (row.no_color ? row.no_color : "unset") << "\n"
+        << run.screen;
+  }
+  unsetenv("PAGER");
+  unsetenv("NO_COLOR");
+  if (term) {
+    setenv("TERM", saved_term.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 // Every redraw of the progress line fits the terminal, whatever the folder's name.
@@ -828,7 +867,10 @@ TEST_F(CommandTest, DiffOfALinkNamesWhereItLeads) {
     EXPECT_NE(diff.find(std::string("--- a/") + row.name + "\n"), std::string::npos) << row.path << "\n" << diff;
     // A name from the folder holding the tree applies beside the tree.
     const fs::path apply_in = row.name == std::string("a.c") ? copy / "src" : copy;
-    EXPECT_EQ(std::system(("cd '" + apply_in.string() + "' && git init -q && git apply '" + patch + "'").c_str()), 0)
+    EXPECT_EQ(
+        std::system(
+            ("cd '" + apply_in.string() + "' && git init -q && git apply --whitespace=nowarn '" + patch + "'").c_str()),
+        0)
         << row.path << "\n"
         << diff;
     EXPECT_EQ(Read(copy / "src" / "a.c"), Cleaned(kSource)) << row.path;
