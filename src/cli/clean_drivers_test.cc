@@ -136,7 +136,7 @@ class CleanDrivers : public testing::ScratchFolder {
     EXPECT_EQ(pread(out, result.data(), result.size(), 0), static_cast<ssize_t>(result.size()));
     if (end == FilterEnd::kLateNotUtf8) {
       EncodingProbe probe;
-      probe.Feed(text.data(), std::min(chunk, text.size()));
+      probe.Feed(text.data(), std::min(FirstChunkSize(settings), text.size()));
       EXPECT_TRUE(probe.reads_as_utf8() && DetectEncoding(text) != TextEncoding::kUtf8);
       return CleanText(text, options);
     }

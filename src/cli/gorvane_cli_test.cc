@@ -476,6 +476,49 @@ TEST_F(CommandTest, SkippedFilesAreListedWithTheirReason) {
   }
 }
 
+// A text that starts with a UTF-16 byte-order mark is no byte text, zero bytes or none
+// ("\xFF\xFEint" read as bytes lost 6 of its 10): every mode leaves it as it is and says
+// so, a copy gets it byte for byte, and the filter passes it through.
+TEST_F(CommandTest, Utf16TextsAreLeftAsTheyAre) {
+  const std::map<std::string, std::string> texts = {
+      {"le.c", "\xFF\xFEint a; // c\n"},
+      {"be.c", "\xFE\xFF/* \xD6\xD0 */ int b;\r\n"},
+      {"wide.c", std::string("\xFF\xFEi\0n\0t\0 \0/\0/\0\n\0", 16)},
+  };
+  for (const auto& [name, text] : texts) Write(dir_ / "t" / name, text);
+  const std::string copy = "--output " + (dir_ / "copy").string() + " --verbose";
+  struct Row {
+    std::string options;
+    bool listed;  // each file named with the reason
+    bool summed;  // and counted in the summary
+  };
+  const Row rows[] = {
+      {"-y", false, true},      {"-y --verbose", true, true}, {"--dry-run", true, true},
+      {"--check", true, false}, {"--diff", false, false},     {copy, true, true},
+  };
+  for (const Row& row : rows) {
+    const Outcome o = Run(row.options + " " + (dir_ / "t").string());
+    EXPECT_EQ(o.exit_code, 0) << row.options << o.out << o.err;
+    if (row.options == "--diff") {
+      EXPECT_EQ(o.out, "");
+    }
+    for (const auto& [name, text] : texts) {
+      const std::string listing = "跳过 (UTF-16 文本)  " + (dir_ / "t" / name).string() + "\n";
+      EXPECT_EQ(o.out.find(listing) != std::string::npos, row.listed) << row.options << o.out;
+      EXPECT_EQ(Read(dir_ / "t" / name), text) << row.options;
+      if (row.options == copy) {
+        EXPECT_EQ(Read(dir_ / "copy" / name), text);
+      }
+    }
+    EXPECT_EQ(o.out.find("跳过 3 个") != std::string::npos, row.summed) << row.options << o.out;
+  }
+  for (const auto& [name, text] : texts) {
+    const Outcome o = Run("-", &text);
+    EXPECT_EQ(o.exit_code, 0) << name;
+    EXPECT_EQ(o.out, text) << name;
+  }
+}
+
 // A tree large enough that a run takes a while: its files' texts by path.
 std::map<fs::path, std::string> MakeLargeTree(const fs::path& root, std::mt19937& rng) {
   std::map<fs::path, std::string> original;

@@ -1,5 +1,6 @@
 #include "cli/stream_filter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -77,7 +78,8 @@ class FdOut final : public OutBuffer {
   const std::atomic<bool>* stop_;
 };
 
-// A text with a zero byte passes unchanged, as such files are left alone on disk.
+// A text with a zero byte or a UTF-16 byte-order mark passes unchanged, as such files
+// are left alone on disk.
 void CopyRest(int in, int out, char* buffer, std::size_t size, const std::atomic<bool>* stop) {
   while (std::size_t n = ReadSome(in, buffer, size, stop)) {
     WriteAll(out, buffer, n, stop);
@@ -87,18 +89,19 @@ void CopyRest(int in, int out, char* buffer, std::size_t size, const std::atomic
 
 FilterEnd Filter(int in, int out, const FilterSettings& s) {
   const std::size_t chunk = s.chunk_size > 0 ? s.chunk_size : kChunkSize;
+  const std::size_t first = FirstChunkSize(s);
   platform::WidenPipe(in, chunk);
   platform::WidenPipe(out, chunk);
-  auto input = std::make_unique_for_overwrite<char[]>(chunk);
+  auto input = std::make_unique_for_overwrite<char[]>(first);
   auto window = std::make_unique_for_overwrite<char[]>(chunk);
   FdOut sink(out, window.get(), window.get() + chunk, s.stop);
 
-  std::size_t n = ReadFull(in, input.get(), chunk, s.stop);
-  bool at_end = n < chunk;
+  std::size_t n = ReadFull(in, input.get(), first, s.stop);
+  bool at_end = n < first;
   EncodingProbe probe;
   probe.Feed(input.get(), n);
   if (at_end) probe.Finish();
-  if (probe.saw_zero()) {
+  if (probe.saw_zero() || probe.utf16_bom()) {
     WriteAll(out, input.get(), n, s.stop);
     CopyRest(in, out, input.get(), chunk, s.stop);
     return FilterEnd::kDone;
