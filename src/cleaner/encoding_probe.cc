@@ -23,6 +23,7 @@ void EncodingProbe::Feed(const char* data, std::size_t size) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   const auto* end = p + size;
   static constexpr unsigned char kBom[3] = {0xEF, 0xBB, 0xBF};
+  for (std::uint64_t i = seen_; i < 2 && p + (i - seen_) < end; ++i) first_[i] = p[i - seen_];
   for (; p < end; ++p, ++seen_) {
     if (seen_ < 3 && bom_ == seen_) bom_ = (*p == kBom[seen_]) ? static_cast<std::uint8_t>(bom_ + 1) : 0xFF;
     if (need_ == 0 && seen_ >= 3) {

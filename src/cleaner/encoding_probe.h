@@ -1,5 +1,5 @@
 // Watches a file's bytes, chunk by chunk, for what decides how it is read:
-// a zero byte (the file is left alone) and whether it is UTF-8.
+// a UTF-16 byte-order mark or a zero byte (the file is left alone) and whether it is UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +14,11 @@ class EncodingProbe {
   void Finish();
 
   bool saw_zero() const { return saw_zero_; }
+  // Whether the text starts with a UTF-16 byte-order mark, FF FE or FE FF (needs the
+  // first 2 bytes fed): no byte text, UTF-8 or a double-byte code page, starts so.
+  bool utf16_bom() const {
+    return seen_ >= 2 && ((first_[0] == 0xFF && first_[1] == 0xFE) || (first_[0] == 0xFE && first_[1] == 0xFF));
+  }
   // Whether the text started with a UTF-8 byte-order mark (needs the first 3 bytes fed).
   bool has_bom() const { return bom_ == 3; }
   // Whether every byte fed so far fits UTF-8 (a sequence still open counts as fitting until Finish).
@@ -26,7 +31,8 @@ class EncodingProbe {
  private:
   bool saw_zero_ = false;
   bool valid_ = true;
-  std::uint8_t bom_ = 0;  // BOM bytes matched so far; 0xFF once it cannot match
+  std::uint8_t bom_ = 0;         // BOM bytes matched so far; 0xFF once it cannot match
+  unsigned char first_[2] = {};  // the text's first two bytes
   std::uint64_t seen_ = 0;
   std::uint8_t need_ = 0;               // continuation bytes still due
   std::uint8_t lo_ = 0x80, hi_ = 0xBF;  // range of the next continuation byte

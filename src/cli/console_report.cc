@@ -59,6 +59,7 @@ const char* SkipText(SkipReason reason) {
     case SkipReason::kHardLinks: return Tr(msg::kSkippedHardLinks);
     case SkipReason::kLink: return Tr(msg::kSkippedLink);
     case SkipReason::kNotRegular: return Tr(msg::kSkippedNotRegular);
+    case SkipReason::kUtf16: return Tr(msg::kSkippedUtf16);
     case SkipReason::kBinary:
     case SkipReason::kNone: break;
   }

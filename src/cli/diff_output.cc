@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 #include "cli/display_text.h"
 #include "cli/messages.h"
@@ -39,20 +40,42 @@ std::string PagerCommand() {
   return command;
 }
 
+// "proj/" as "proj".
+std::filesystem::path WithoutTrailingSeparator(std::filesystem::path path) {
+  return path.has_filename() ? path : path.parent_path();
+}
+
+// As git: no colour on a terminal that says it reads none (TERM=dumb), nor where the
+// user asks for none (NO_COLOR set and not empty, as no-color.org has it).
+bool WantsColour() {
+  const char* term = std::getenv("TERM");
+  const char* no_colour = std::getenv("NO_COLOR");
+  return !(term && std::string_view(term) == "dumb") && !(no_colour && *no_colour);
+}
+
 // What stands in the diff for the PATH `top` itself (see DiffName). Found once for
 // each PATH: it may ask the file system.
 std::string NameOfTop(const std::string& top) {
   namespace fs = std::filesystem;
-  const fs::path given = platform::FsPath(top).lexically_normal();
+  fs::path given = platform::FsPath(top).lexically_normal();
   std::string base;
+  std::error_code error;
+  if (given.is_relative() && (given.empty() || *given.begin() != "..")) {
+    // Neither tool writes through a symbolic link: a PATH that is one, or leads through
+    // one, is named by where it leads, from here when that lies below the current folder.
+    const fs::path here = fs::current_path(error);
+    const fs::path real = WithoutTrailingSeparator(error ? fs::path() : fs::weakly_canonical(here / given, error));
+    if (!error && real != WithoutTrailingSeparator((here / given).lexically_normal())) {
+      const fs::path below = real.lexically_relative(here);
+      given = below.empty() ? real : below;
+    }
+  }
   if (given.is_relative() && (given.empty() || *given.begin() != "..")) {
     base = platform::GenericPathString(given);
   } else {
-    std::error_code error;
     fs::path real = fs::weakly_canonical(given, error);
     if (error) real = given;
-    if (!real.has_filename()) real = real.parent_path();  // "proj/"
-    base = platform::PathString(real.filename());
+    base = platform::PathString(WithoutTrailingSeparator(real).filename());
   }
   while (!base.empty() && base.back() == '/') base.pop_back();
   if (base == ".") base.clear();
@@ -74,7 +97,7 @@ std::string DiffName(const std::string& top, const std::string& path) { return N
 
 DiffOutput::DiffOutput(const CommandLine& line) : line_(line) {
   if (!platform::StdoutIsTerminal()) return;
-  colour_ = true;
+  colour_ = WantsColour();
   const std::string command = PagerCommand();
   if (command.empty()) return;
   std::fflush(stdout);

@@ -1,6 +1,7 @@
 // Where --diff writes: standard output, or, when that is a terminal, a pager and in
-// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set). A
-// pager that cannot be started is told on stderr, and the diff comes without it.
+// colour, as git does ($PAGER, by default `less` with LESS=FRX unless LESS is set; no
+// colour with TERM=dumb or NO_COLOR). A pager that cannot be started is told on
+// stderr, and the diff comes without it.
 #pragma once
 
 #include <cstdio>
@@ -60,7 +61,8 @@ class DiffOutput {
 // PATH inside the current folder, the path from there ("./src/../src/a.c" is
 // "src/a.c"); for any other PATH ("../proj", "/home/me/proj"), the path from the
 // folder that holds it ("proj/a.c"), since neither tool writes outside the folder it
-// runs in.
+// runs in. Nor through a symbolic link: a PATH that is one, or leads through one, is
+// named by where it leads.
 std::string DiffName(const std::string& top, const std::string& path);
 
 }  // namespace gorvane::cli

@@ -267,6 +267,8 @@ TEST_F(CommandTest, PromptOnTheTerminalDefaultsToNo) {
 // unless the user set LESS; with PAGER=cat it comes straight, still coloured.
 TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
   Write(dir_ / "t" / "a.c", kSource);
+  setenv("TERM", "xterm", 1);  // whatever terminal runs the tests
+  unsetenv("NO_COLOR");
   const std::string paged = PathOf("paged.txt");
   const std::string pager = "echo \"$LESS\" >'" + PathOf("less.txt") + "'; cat >'" + paged + "'";
   struct Row {
@@ -325,6 +327,43 @@ TEST_F(CommandTest, DiffOnATerminalGoesThroughThePager) {
     }
   }
   EXPECT_EQ(Read(dir_ / "t" / "b.c"), many);
+}
+
+// As git: no colour on a terminal that says it reads none, nor when NO_COLOR asks for
+// none (set and not empty).
+TEST_F(CommandTest, DiffColourFollowsTermAndNoColor) {
+  Write(dir_ / "t" / "a.c", kSource);
+  struct Row {
+    const char* term;
+    const char* no_color;  // nullptr: unset
+    bool coloured;
+  };
+  const Row rows[] = {{"xterm", nullptr, true}, {"xterm", "", true}, {"dumb", nullptr, false},
+                      {"xterm", "1", false},    {"dumb", "", false}, {"vt100", "0", false}};
+  const char* term = std::getenv("TERM");
+  const std::string saved_term = term ? term : "";
+  setenv("PAGER", "cat", 1);
+  for (const Row& row : rows) {
+    setenv("TERM", row.term, 1);
+    if (row.no_color) {
+      setenv("NO_COLOR", row.no_color, 1);
+    } else {
+      unsetenv("NO_COLOR");
+    }
+    const PtyRun run = RunOnPty({"--diff", (dir_ / "t").string()}, 80, "", "");
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    EXPECT_NE(run.screen.find("-int a; // one"), std::string::npos) << run.screen;
+    EXPECT_EQ(run.screen.find('\033') != std::string::npos, row.coloured)
+        << row.term << " " << (row.no_color ? row.no_color : "unset") << "\n"
+        << run.screen;
+  }
+  unsetenv("PAGER");
+  unsetenv("NO_COLOR");
+  if (term) {
+    setenv("TERM", saved_term.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 // Every redraw of the progress line fits the terminal, whatever the folder's name.
@@ -434,6 +473,49 @@ TEST_F(CommandTest, SkippedFilesAreListedWithTheirReason) {
     EXPECT_NE(o.out.find("个文件, 未改变 0 个, 跳过 3 个"), std::string::npos) << options << o.out;
     EXPECT_EQ(Read(one), kSource);
     EXPECT_TRUE(fs::equivalent(one, two));
+  }
+}
+
+// A text that starts with a UTF-16 byte-order mark is no byte text, zero bytes or none
+// ("\xFF\xFEint" read as bytes lost 6 of its 10): every mode leaves it as it is and says
+// so, a copy gets it byte for byte, and the filter passes it through.
+TEST_F(CommandTest, Utf16TextsAreLeftAsTheyAre) {
+  const std::map<std::string, std::string> texts = {
+      {"le.c", "\xFF\xFEint a; // c\n"},
+      {"be.c", "\xFE\xFF/* \xD6\xD0 */ int b;\r\n"},
+      {"wide.c", std::string("\xFF\xFEi\0n\0t\0 \0/\0/\0\n\0", 16)},
+  };
+  for (const auto& [name, text] : texts) Write(dir_ / "t" / name, text);
+  const std::string copy = "--output " + (dir_ / "copy").string() + " --verbose";
+  struct Row {
+    std::string options;
+    bool listed;  // each file named with the reason
+    bool summed;  // and counted in the summary
+  };
+  const Row rows[] = {
+      {"-y", false, true},      {"-y --verbose", true, true}, {"--dry-run", true, true},
+      {"--check", true, false}, {"--diff", false, false},     {copy, true, true},
+  };
+  for (const Row& row : rows) {
+    const Outcome o = Run(row.options + " " + (dir_ / "t").string());
+    EXPECT_EQ(o.exit_code, 0) << row.options << o.out << o.err;
+    if (row.options == "--diff") {
+      EXPECT_EQ(o.out, "");
+    }
+    for (const auto& [name, text] : texts) {
+      const std::string listing = "跳过 (UTF-16 文本)  " + (dir_ / "t" / name).string() + "\n";
+      EXPECT_EQ(o.out.find(listing) != std::string::npos, row.listed) << row.options << o.out;
+      EXPECT_EQ(Read(dir_ / "t" / name), text) << row.options;
+      if (row.options == copy) {
+        EXPECT_EQ(Read(dir_ / "copy" / name), text);
+      }
+    }
+    EXPECT_EQ(o.out.find("跳过 3 个") != std::string::npos, row.summed) << row.options << o.out;
+  }
+  for (const auto& [name, text] : texts) {
+    const Outcome o = Run("-", &text);
+    EXPECT_EQ(o.exit_code, 0) << name;
+    EXPECT_EQ(o.out, text) << name;
   }
 }
 
@@ -792,6 +874,49 @@ TEST_F(CommandTest, DiffAppliedToACopyGivesTheInPlaceResult) {
     EXPECT_NE(in_place, tree);
     EXPECT_EQ(TreeBytes(dir_ / "pa" / "src"), in_place) << options << " " << run.path;
     EXPECT_EQ(TreeBytes(dir_ / "ga" / "src"), in_place) << options << " " << run.path;
+  }
+}
+
+// Neither git nor patch writes through a symbolic link: a PATH that is one, or leads
+// through one, is named in the diff by the file it leads to, so that the diff applies
+// to a copy of the folder, links and all.
+TEST_F(CommandTest, DiffOfALinkNamesWhereItLeads) {
+  struct Row {
+    const char* from;  // the folder the command runs in, below the scratch folder
+    const char* path;
+    const char* name;  // the name in the diff
+  };
+  const Row rows[] = {
+      {".", "lsrc", "src/a.c"}, {".", "lsrc/", "src/a.c"},   {".", "la.c", "src/a.c"},    {".", "lsrc/a.c", "src/a.c"},
+      {"w", "lout", "src/a.c"}, {"w", "../lsrc", "src/a.c"}, {".", "src/lin", "src/a.c"}, {"src", "../la.c", "a.c"},
+  };
+  const fs::path top = dir_ / "t", copy = dir_ / "copy";
+  const std::string patch = PathOf("d.patch");
+  for (const Row& row : rows) {
+    fs::remove_all(top);
+    fs::remove_all(copy);
+    Write(top / "src" / "a.c", kSource);
+    fs::create_directories(top / "w");
+    fs::create_directory_symlink("src", top / "lsrc");
+    fs::create_symlink("src/a.c", top / "la.c");
+    fs::create_directory_symlink("../src", top / "w" / "lout");
+    fs::create_directory_symlink(".", top / "src" / "lin");
+    ASSERT_EQ(std::system(("cp -a '" + top.string() + "' '" + copy.string() + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("cd '" + (top / row.from).string() + "' && " + GORVANE_BIN + " --diff " + row.path + " >'" +
+                           patch + "'")
+                              .c_str()),
+              0);
+    const std::string diff = Read(patch);
+    EXPECT_NE(diff.find(std::string("--- a/") + row.name + "\n"), std::string::npos) << row.path << "\n" << diff;
+    // A name from the folder holding the tree applies beside the tree.
+    const fs::path apply_in = row.name == std::string("a.c") ? copy / "src" : copy;
+    EXPECT_EQ(
+        std::system(
+            ("cd '" + apply_in.string() + "' && git init -q && git apply --whitespace=nowarn '" + patch + "'").c_str()),
+        0)
+        << row.path << "\n"
+        << diff;
+    EXPECT_EQ(Read(copy / "src" / "a.c"), Cleaned(kSource)) << row.path;
   }
 }
 

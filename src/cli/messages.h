@@ -82,6 +82,7 @@ inline constexpr Msgid kWouldChange{N_("would change")};
 inline constexpr Msgid kCleaned{N_("cleaned")};
 inline constexpr Msgid kUnchanged{N_("unchanged")};
 inline constexpr Msgid kSkipped{N_("skipped (holds a zero byte)")};
+inline constexpr Msgid kSkippedUtf16{N_("skipped (UTF-16 text)")};
 inline constexpr Msgid kSkippedHardLinks{N_("skipped (more than one hard link)")};
 inline constexpr Msgid kSkippedLink{N_("skipped (symbolic link)")};
 inline constexpr Msgid kSkippedNotRegular{N_("skipped (not a regular file)")};

@@ -1,5 +1,6 @@
 #include "cli/stream_filter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -77,7 +78,8 @@ class FdOut final : public OutBuffer {
   const std::atomic<bool>* stop_;
 };
 
-// A text with a zero byte passes unchanged, as such files are left alone on disk.
+// A text with a zero byte or a UTF-16 byte-order mark passes unchanged, as such files
+// are left alone on disk.
 void CopyRest(int in, int out, char* buffer, std::size_t size, const std::atomic<bool>* stop) {
   while (std::size_t n = ReadSome(in, buffer, size, stop)) {
     WriteAll(out, buffer, n, stop);
@@ -87,18 +89,19 @@ void CopyRest(int in, int out, char* buffer, std::size_t size, const std::atomic
 
 FilterEnd Filter(int in, int out, const FilterSettings& s) {
   const std::size_t chunk = s.chunk_size > 0 ? s.chunk_size : kChunkSize;
+  const std::size_t first = FirstChunkSize(s);
   platform::WidenPipe(in, chunk);
   platform::WidenPipe(out, chunk);
-  auto input = std::make_unique_for_overwrite<char[]>(chunk);
+  auto input = std::make_unique_for_overwrite<char[]>(first);
   auto window = std::make_unique_for_overwrite<char[]>(chunk);
   FdOut sink(out, window.get(), window.get() + chunk, s.stop);
 
-  std::size_t n = ReadFull(in, input.get(), chunk, s.stop);
-  bool at_end = n < chunk;
+  std::size_t n = ReadFull(in, input.get(), first, s.stop);
+  bool at_end = n < first;
   EncodingProbe probe;
   probe.Feed(input.get(), n);
   if (at_end) probe.Finish();
-  if (probe.saw_zero()) {
+  if (probe.saw_zero() || probe.utf16_bom()) {
     WriteAll(out, input.get(), n, s.stop);
     CopyRest(in, out, input.get(), chunk, s.stop);
     return FilterEnd::kDone;
@@ -110,13 +113,17 @@ FilterEnd Filter(int in, int out, const FilterSettings& s) {
 
   for (;;) {
     cleaner.Feed(input.get(), n, sink);
-    // Keep what follows the "/*" of a removed comment still open: if the text ends
-    // inside it, the comment is given back as it stands.
+    // Keep the bytes from where the cleaner may yet read the text again: behind the
+    // "/*" of a removed comment still open, at a line comment that may stay, behind
+    // the "//" of one whose line ends stay. That point moves on as the cleaner reads:
+    // into this chunk, or within the bytes held already (a line comment that turns
+    // out to leave its line ends), which then stay held. Bytes it would need that went
+    // unheld are a failure when it asks for them (HeldBytes::Replay), never lost.
     const std::uint64_t open = cleaner.open_comment_from();
     if (open == TextCleaner::kNoReplay) {
       held.Reset(offset + n);
     } else {
-      if (open != held.start()) held.Reset(open);  // opened in this chunk
+      if (open >= offset) held.Reset(open);
       const std::uint64_t from = std::max(open, offset);
       held.Append(input.get() + (from - offset), static_cast<std::size_t>(offset + n - from));
     }

@@ -29,9 +29,16 @@ enum class FilterEnd {
   kLateNotUtf8,
 };
 
-// Cleans `in` to `out`. The encoding and whether the text holds a zero byte (then it
-// passes unchanged) follow the first chunk, so a text of up to one chunk comes out
-// exactly as its file would. Throws CFileException (naming standard input or output)
+// The bytes of the first chunk, which tells the encoding: at least the two bytes of a
+// UTF-16 byte-order mark.
+inline std::size_t FirstChunkSize(const FilterSettings& s) {
+  const std::size_t chunk = s.chunk_size > 0 ? s.chunk_size : kChunkSize;
+  return chunk > 2 ? chunk : 2;
+}
+
+// Cleans `in` to `out`. The encoding and whether the text holds a zero byte or starts
+// with a UTF-16 byte-order mark (then it passes unchanged) follow the first chunk, so a
+// text of up to one chunk comes out exactly as its file would. Throws CFileException (naming standard input or output)
 // when a read or write fails.
 FilterEnd FilterStream(int in, int out, const FilterSettings& settings);
 

@@ -48,9 +48,9 @@ Filtered Filter(const std::string& text, const FilterSettings& settings) {
 }
 
 // As a file's first pass tells it: a character cut off by the chunk's end still fits.
-bool FirstChunkUtf8(const std::string& text, std::size_t chunk) {
+bool FirstChunkUtf8(const std::string& text, const FilterSettings& settings) {
   EncodingProbe probe;
-  probe.Feed(text.data(), std::min(chunk, text.size()));
+  probe.Feed(text.data(), std::min(FirstChunkSize(settings), text.size()));
   return probe.reads_as_utf8();
 }
 
@@ -85,7 +85,7 @@ TEST(StreamFilter, SameAsCleaningTheWholeText) {
       Filtered f = Filter(text, s);
       // A text longer than a chunk is read in the encoding of its first chunk; where
       // the rest contradicts it the filter says so.
-      if (text.size() >= chunk && FirstChunkUtf8(text, chunk) != (DetectEncoding(text) == TextEncoding::kUtf8)) {
+      if (text.size() >= chunk && FirstChunkUtf8(text, s) != (DetectEncoding(text) == TextEncoding::kUtf8)) {
         ASSERT_EQ(f.end, FilterEnd::kLateNotUtf8) << text;
         continue;
       }

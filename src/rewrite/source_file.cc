@@ -100,7 +100,12 @@ class TempSink final : public OutBuffer {
   std::uint64_t drained_ = 0;
 };
 
-enum class PassEnd { kDone, kZeroByte, kNotUtf8 };
+// A file that is no byte text ends the pass: the reason it is left as it is.
+enum class PassEnd { kDone, kZeroByte, kUtf16, kNotUtf8 };
+
+bool LeftAlone(PassEnd end) { return end == PassEnd::kZeroByte || end == PassEnd::kUtf16; }
+
+SkipReason SkipFor(PassEnd end) { return end == PassEnd::kUtf16 ? SkipReason::kUtf16 : SkipReason::kBinary; }
 
 // Reads the whole file once through the cleaner. The encoding follows the bytes seen
 // before the first chunk is cleaned; the pass gives up as soon as a UTF-8 reading
@@ -138,6 +143,7 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
     }
     bytes_read += n;
     probe.Feed(in.data(), n);
+    if (probe.utf16_bom()) return PassEnd::kUtf16;
     if (probe.saw_zero()) return PassEnd::kZeroByte;
     if (!cleaner) {
       utf8 = !force_ansi && probe.reads_as_utf8();
@@ -237,8 +243,9 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kHardLinks};
       return rewrite;
     }
-    if (CleanWhole(*impl, options, settings, &rewrite.report_, path) == PassEnd::kZeroByte) {
-      rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
+    const PassEnd end = CleanWhole(*impl, options, settings, &rewrite.report_, path);
+    if (LeftAlone(end)) {
+      rewrite.report_ = FileReport{FileResult::kSkipped, size, size, SkipFor(end)};
       return rewrite;  // dropping the impl removes any temporary
     }
     if (!impl->temp_path.empty()) rewrite.impl_ = std::move(impl);
@@ -295,11 +302,12 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
       CleanSettings writing = settings;
       writing.dry_run = false;
       FileReport report;
-      if (CleanWhole(impl, options, writing, &report, target) == PassEnd::kZeroByte) {
+      const PassEnd end = CleanWhole(impl, options, writing, &report, target);
+      if (LeftAlone(end)) {
         // What the cleaner does not read is copied as it is.
         impl.DropTemp();
         CopyOpenFile(impl.original, impl.read, target, impl.files);
-        return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
+        return FileReport{FileResult::kSkipped, size, size, SkipFor(end)};
       }
       impl.files.CopyModeAndTime(impl.temp, impl.read);
       impl.files.Replace(impl.temp, target, TempPathFor(target));

@@ -25,7 +25,8 @@ enum class FileResult {
 // Why a file was left untouched.
 enum class SkipReason {
   kNone,
-  kBinary,      // holds a zero byte (UTF-16, binary)
+  kBinary,      // holds a zero byte (binary, UTF-16 without a byte-order mark)
+  kUtf16,       // starts with a UTF-16 byte-order mark
   kHardLinks,   // has other names, which a rewrite would split from this one
   kLink,        // a symbolic link (or reparse point) inside the tree, not followed
   kNotRegular,  // a FIFO, socket or device
@@ -96,8 +97,8 @@ void FlushRewrites(std::span<PreparedRewrite> rewrites);
 void CommitRewrites(std::span<PreparedRewrite> rewrites);
 
 // Writes `source` cleaned to `target` for a clean copy of a tree (see copy_file.h):
-// `source` is only read, and a file the cleaner leaves as it is, or skips as binary,
-// is copied byte for byte. The copy keeps the source's permission bits and time, and
+// `source` is only read, and a file the cleaner leaves as it is, or skips as binary or
+// UTF-16, is copied byte for byte. The copy keeps the source's permission bits and time, and
 // with `linked` a file with several names is cleaned once (see LinkedCopies).
 FileReport CleanFileInto(const CleanOptions& options, const std::string& source, const std::string& target,
                          const CleanSettings& settings = {});

@@ -198,17 +198,31 @@ TEST_F(RewriteTest, UnchangedFileIsNotWritten) {
   }
 }
 
-TEST_F(RewriteTest, FileWithZeroByteIsSkipped) {
-  const std::string utf16("\xFF\xFEi\0n\0t\0 \0/\0/\0", 14);
-  const std::string late_zero = SampleText(300) + std::string(1, '\0') + "// c\r\n";
-  for (const std::string& text : {utf16, late_zero}) {
-    std::string path = Make("z.c", text);
-    CleanSettings settings;
-    settings.chunk_size = 8;  // the late zero comes after the temporary was begun
-    FileReport report = CleanSourceFile(AllOptions(), path, settings);
-    EXPECT_EQ(report.result, FileResult::kSkipped);
-    EXPECT_EQ(Slurp(path), text);
-    EXPECT_TRUE(Temporaries().empty());
+// A text with a zero byte, or one that starts with a UTF-16 byte-order mark, is no byte
+// text, wherever the reads cut it.
+TEST_F(RewriteTest, FileWithZeroByteOrUtf16MarkIsSkipped) {
+  const struct {
+    std::string text;
+    SkipReason skip;
+  } rows[] = {
+      {std::string("\xFF\xFEi\0n\0t\0 \0/\0/\0", 14), SkipReason::kUtf16},
+      {"\xFF\xFEint a; // c\n", SkipReason::kUtf16},
+      {"\xFE\xFF/* c */ int b;\r\n", SkipReason::kUtf16},
+      {std::string("a\0b // c\n", 9), SkipReason::kBinary},
+      // The late zero comes after the temporary was begun.
+      {SampleText(300) + std::string(1, '\0') + "// c\r\n", SkipReason::kBinary},
+  };
+  for (const auto& row : rows) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{8}}) {
+      std::string path = Make("z.c", row.text);
+      CleanSettings settings;
+      settings.chunk_size = chunk;
+      FileReport report = CleanSourceFile(AllOptions(), path, settings);
+      EXPECT_EQ(report.result, FileResult::kSkipped);
+      EXPECT_EQ(report.skip, row.skip) << row.text;
+      EXPECT_EQ(Slurp(path), row.text);
+      EXPECT_TRUE(Temporaries().empty());
+    }
   }
 }
 
