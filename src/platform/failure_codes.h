@@ -3,7 +3,12 @@
 
 namespace gorvane::platform {
 
-enum class CloserFailure { kNone, kPathTooLong, kIsFolder };
+enum class CloserFailure {
+  kNone,
+  kPathTooLong,
+  kIsFolder,
+  kNoAttributes,  // the file system keeps no ACLs or extended attributes that the file has
+};
 
 CloserFailure CloserFailureOf(long os_error);
 

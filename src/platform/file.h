@@ -79,6 +79,8 @@ class File {
   const std::string& path() const { return path_; }
   // The name that failures of this file carry.
   const std::string& name() const { return name_; }
+  // The descriptor (POSIX) or HANDLE (Windows), for platform code beside this file's.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
   friend void ReplaceFileAtomically(File& source, const std::string& target, const std::string& aside);

@@ -178,7 +178,11 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   report->bytes_after = out.total();
   if (!settings.dry_run) {
     out.Drain();  // also makes the temporary of a file cleaned down to nothing
-    if (!impl.copy) impl.temp.CopyAttributesFrom(impl.original);
+    if (!impl.copy) {
+      // The access list first: the mode then gives its mask the original's bits.
+      impl.files.CopyExtendedAttributes(impl.original, impl.temp);
+      impl.temp.CopyAttributesFrom(impl.original);
+    }
   } else if (cleaned) {
     if (out.drained()) {
       out.Drain();
@@ -301,7 +305,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
         CopyOpenFile(impl.original, impl.read, target, impl.files);
         return FileReport{FileResult::kSkipped, size, size, SkipReason::kBinary};
       }
-      impl.files.CopyModeAndTime(impl.temp, impl.read);
+      CopyFileAttributes(impl.original, impl.read, impl.temp, impl.files);
       impl.files.Replace(impl.temp, target, TempPathFor(target));
       impl.temp_path.clear();
       return report;
