@@ -358,7 +358,7 @@ TEST_F(CommandTest, FailuresEndTheRunOrAreListed) {
     fs::permissions(ro.back(), fs::perms::owner_write, fs::perm_options::remove);
   }
   const std::string tree = (dir_ / "t").string();
-  const auto denied = [](const fs::path& p) { return std::string("对 ").append(p.string()).append(" 的访问被拒绝。"); };
+  const auto denied = [](const fs::path& p) { return p.string() + " 是只读文件。"; };
 
   Outcome o = Run("-y -j3 " + tree);
   EXPECT_EQ(o.exit_code, 1);
@@ -374,6 +374,43 @@ TEST_F(CommandTest, FailuresEndTheRunOrAreListed) {
   EXPECT_NE(o.out.find("失败: 2 个"), std::string::npos) << o.out;
   EXPECT_EQ(Read(dir_ / "t" / "b" / "19.c"), Cleaned(kSource));
   EXPECT_EQ(Read(ro[1]), kSource);
+}
+
+// Files that nobody may write (a release tree, a checkout that locks its files) are
+// checked, diffed and listed as any others: those modes only read. Cleaning them in
+// place fails each as read-only, and the rest is cleaned.
+TEST_F(CommandTest, ReadOnlyFilesAreReadInEveryMode) {
+  const fs::path t = dir_ / "t";
+  const std::string a = (t / "a.c").string(), b = (t / "b.c").string();
+  struct Row {
+    std::string args;
+    int exit_code;
+    std::string in_out;  // a text stdout must hold
+    std::string in_err;  // a text stderr must hold ("" for empty)
+  };
+  const Row rows[] = {
+      {"--check", 1, a + "\n", ""},
+      {"--diff", 0, "+int a; \r\n", ""},
+      {"--dry-run", 0, "将改变  " + a, ""},
+      {"-y --keep-going", 1, "失败: 1 个", a + " 是只读文件。"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(t);
+    Write(t / "a.c", kSource);
+    Write(t / "b.c", kSource);
+    fs::permissions(t / "a.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Outcome o = Run(row.args + " " + t.string());
+    EXPECT_EQ(o.exit_code, row.exit_code) << row.args << "\n" << o.err;
+    EXPECT_NE(o.out.find(row.in_out), std::string::npos) << row.args << "\n" << o.out;
+    if (row.in_err.empty()) {
+      EXPECT_EQ(o.err, "") << row.args;
+    } else {
+      EXPECT_NE(o.err.find(row.in_err), std::string::npos) << row.args << "\n" << o.err;
+    }
+    EXPECT_EQ(Read(t / "a.c"), kSource) << row.args;
+    EXPECT_TRUE(Temporaries(t).empty()) << row.args;
+  }
+  EXPECT_EQ(Read(t / "b.c"), Cleaned(kSource));
 }
 
 TEST_F(CommandTest, DryRunChangesNothing) {

@@ -7,6 +7,7 @@ enum class CloserFailure {
   kNone,
   kPathTooLong,
   kIsFolder,
+  kReadOnly,      // a file (or the medium that holds it) that must not be written
   kNoAttributes,  // the file system keeps no ACLs or extended attributes that the file has
 };
 

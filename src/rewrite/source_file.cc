@@ -234,7 +234,9 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};
       return rewrite;
     }
-    impl->original = impl->files.OpenExclusive(impl->path);
+    // A dry run only reads, so that a read-only tree or mount can be checked. The path
+    // leads to no link (resolved above), so not following one changes nothing.
+    impl->original = settings.dry_run ? impl->files.OpenRead(impl->path) : impl->files.OpenExclusive(impl->path);
     impl->read = impl->original.StampAtOpen();
     const std::uint64_t size = impl->read.size;
     if (impl->read.links > 1) {
