@@ -413,6 +413,27 @@ TEST_F(CommandTest, ReadOnlyFilesAreReadInEveryMode) {
   EXPECT_EQ(Read(t / "b.c"), Cleaned(kSource));
 }
 
+// Under a file-size limit (ulimit -f), a file whose cleaned text outgrows it fails
+// alone and stays as it was, without a temporary; the run goes on and says why.
+TEST_F(CommandTest, FileSizeLimitFailsTheFileAlone) {
+  const fs::path t = dir_ / "t";
+  std::string big;
+  while (big.size() < 64 * 1024) big += "int value;  // a comment that goes\n";
+  Write(t / "big.c", big);
+  Write(t / "small.c", kSource);
+  const fs::path out = dir_ / ".out", err = dir_ / ".err";
+  // 16 blocks of 512 bytes or of 1 KiB, as the shell counts them: far less than big.c.
+  const std::string command = "ulimit -f 16 && " + std::string(GORVANE_BIN) + " -y --keep-going " + t.string() +
+                              " </dev/null >" + out.string() + " 2>" + err.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Read(err).find((t / "big.c").string() + " 超出了文件大小的限制。"), std::string::npos) << Read(err);
+  EXPECT_EQ(Read(t / "big.c"), big);
+  EXPECT_EQ(Read(t / "small.c"), Cleaned(kSource));
+  EXPECT_TRUE(Temporaries(t).empty());
+}
+
 TEST_F(CommandTest, DryRunChangesNothing) {
   Write(dir_ / "t" / "a.c", kSource);
   Write(dir_ / "t" / "s" / "same.c", Cleaned(kSource));

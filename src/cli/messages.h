@@ -132,6 +132,7 @@ inline constexpr Msgid kLateNotUtf8{
 inline constexpr Msgid kPathTooLong{N_("%1 is too long a path for the system.")};
 inline constexpr Msgid kIsFolder{N_("%1 is a folder, not a file.")};
 inline constexpr Msgid kReadOnly{N_("%1 is read-only.")};
+inline constexpr Msgid kTooLarge{N_("%1 is too large for the file-size limit.")};
 inline constexpr Msgid kNoAttributes{
     N_("The file system of %1 does not keep ACLs or extended attributes, which the file has.")};
 

@@ -8,6 +8,7 @@ enum class CloserFailure {
   kPathTooLong,
   kIsFolder,
   kReadOnly,      // a file (or the medium that holds it) that must not be written
+  kTooLarge,      // past the process's file-size limit
   kNoAttributes,  // the file system keeps no ACLs or extended attributes that the file has
 };
 

@@ -9,6 +9,7 @@ CloserFailure CloserFailureOf(long os_error) {
     case ENAMETOOLONG: return CloserFailure::kPathTooLong;
     case EISDIR: return CloserFailure::kIsFolder;
     case EROFS: return CloserFailure::kReadOnly;
+    case EFBIG: return CloserFailure::kTooLarge;
     case ENOTSUP: return CloserFailure::kNoAttributes;
     default: return CloserFailure::kNone;
   }
