@@ -43,6 +43,9 @@ bool CloserFileFailure(int /*cause*/, long os_error, std::string* pattern) {
   switch (platform::CloserFailureOf(os_error)) {
     case platform::CloserFailure::kPathTooLong: *pattern = Tr(msg::kPathTooLong); return true;
     case platform::CloserFailure::kIsFolder: *pattern = Tr(msg::kIsFolder); return true;
+    case platform::CloserFailure::kReadOnly: *pattern = Tr(msg::kReadOnly); return true;
+    case platform::CloserFailure::kTooLarge: *pattern = Tr(msg::kTooLarge); return true;
+    case platform::CloserFailure::kNoAttributes: *pattern = Tr(msg::kNoAttributes); return true;
     case platform::CloserFailure::kNone: return false;
   }
   return false;

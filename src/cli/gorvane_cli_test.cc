@@ -397,7 +397,7 @@ TEST_F(CommandTest, FailuresEndTheRunOrAreListed) {
     fs::permissions(ro.back(), fs::perms::owner_write, fs::perm_options::remove);
   }
   const std::string tree = (dir_ / "t").string();
-  const auto denied = [](const fs::path& p) { return std::string("对 ").append(p.string()).append(" 的访问被拒绝。"); };
+  const auto denied = [](const fs::path& p) { return p.string() + " 是只读文件。"; };
 
   Outcome o = Run("-y -j3 " + tree);
   EXPECT_EQ(o.exit_code, 1);
@@ -413,6 +413,64 @@ TEST_F(CommandTest, FailuresEndTheRunOrAreListed) {
   EXPECT_NE(o.out.find("失败: 2 个"), std::string::npos) << o.out;
   EXPECT_EQ(Read(dir_ / "t" / "b" / "19.c"), Cleaned(kSource));
   EXPECT_EQ(Read(ro[1]), kSource);
+}
+
+// Files that nobody may write (a release tree, a checkout that locks its files) are
+// checked, diffed and listed as any others: those modes only read. Cleaning them in
+// place fails each as read-only, and the rest is cleaned.
+TEST_F(CommandTest, ReadOnlyFilesAreReadInEveryMode) {
+  const fs::path t = dir_ / "t";
+  const std::string a = (t / "a.c").string(), b = (t / "b.c").string();
+  struct Row {
+    std::string args;
+    int exit_code;
+    std::string in_out;  // a text stdout must hold
+    std::string in_err;  // a text stderr must hold ("" for empty)
+  };
+  const Row rows[] = {
+      {"--check", 1, a + "\n", ""},
+      {"--diff", 0, "+int a; \r\n", ""},
+      {"--dry-run", 0, "将改变  " + a, ""},
+      {"-y --keep-going", 1, "失败: 1 个", a + " 是只读文件。"},
+  };
+  for (const Row& row : rows) {
+    fs::remove_all(t);
+    Write(t / "a.c", kSource);
+    Write(t / "b.c", kSource);
+    fs::permissions(t / "a.c", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Outcome o = Run(row.args + " " + t.string());
+    EXPECT_EQ(o.exit_code, row.exit_code) << row.args << "\n" << o.err;
+    EXPECT_NE(o.out.find(row.in_out), std::string::npos) << row.args << "\n" << o.out;
+    if (row.in_err.empty()) {
+      EXPECT_EQ(o.err, "") << row.args;
+    } else {
+      EXPECT_NE(o.err.find(row.in_err), std::string::npos) << row.args << "\n" << o.err;
+    }
+    EXPECT_EQ(Read(t / "a.c"), kSource) << row.args;
+    EXPECT_TRUE(Temporaries(t).empty()) << row.args;
+  }
+  EXPECT_EQ(Read(t / "b.c"), Cleaned(kSource));
+}
+
+// Under a file-size limit (ulimit -f), a file whose cleaned text outgrows it fails
+// alone and stays as it was, without a temporary; the run goes on and says why.
+TEST_F(CommandTest, FileSizeLimitFailsTheFileAlone) {
+  const fs::path t = dir_ / "t";
+  std::string big;
+  while (big.size() < 64 * 1024) big += "int value;  // a comment that goes\n";
+  Write(t / "big.c", big);
+  Write(t / "small.c", kSource);
+  const fs::path out = dir_ / ".out", err = dir_ / ".err";
+  // 16 blocks of 512 bytes or of 1 KiB, as the shell counts them: far less than big.c.
+  const std::string command = "ulimit -f 16 && " + std::string(GORVANE_BIN) + " -y --keep-going " + t.string() +
+                              " </dev/null >" + out.string() + " 2>" + err.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Read(err).find((t / "big.c").string() + " 超出了文件大小的限制。"), std::string::npos) << Read(err);
+  EXPECT_EQ(Read(t / "big.c"), big);
+  EXPECT_EQ(Read(t / "small.c"), Cleaned(kSource));
+  EXPECT_TRUE(Temporaries(t).empty());
 }
 
 TEST_F(CommandTest, DryRunChangesNothing) {

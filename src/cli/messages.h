@@ -132,6 +132,10 @@ inline constexpr Msgid kLateNotUtf8{
 // File failures that the system tells more closely than their cause does.
 inline constexpr Msgid kPathTooLong{N_("%1 is too long a path for the system.")};
 inline constexpr Msgid kIsFolder{N_("%1 is a folder, not a file.")};
+inline constexpr Msgid kReadOnly{N_("%1 is read-only.")};
+inline constexpr Msgid kTooLarge{N_("%1 is too large for the file-size limit.")};
+inline constexpr Msgid kNoAttributes{
+    N_("The file system of %1 does not keep ACLs or extended attributes, which the file has.")};
 
 // Before the failure that kept the pager from starting.
 inline constexpr Msgid kNoPager{N_("The diff is shown without a pager: ")};

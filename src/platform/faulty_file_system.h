@@ -23,6 +23,7 @@ class FaultyFileSystem : public platform::RealFileSystem {
     kReplace,
     kRemove,
     kAttributes,
+    kExtendedAttributes,  // as a file system that cannot keep them
     kMakeFolder,
     kLink,
     kHardLink,
@@ -85,6 +86,14 @@ class FaultyFileSystem : public platform::RealFileSystem {
   void CopyModeAndTime(platform::File& copy, const platform::FileStamp& original) override {
     Check(Op::kAttributes, {copy.name()});
     RealFileSystem::CopyModeAndTime(copy, original);
+  }
+  void CopyExtendedAttributes(const platform::File& original, platform::File& copy) override {
+    Check(Op::kExtendedAttributes, {copy.name()});
+    RealFileSystem::CopyExtendedAttributes(original, copy);
+  }
+  void CopyFolderExtendedAttributes(const std::string& folder, const std::string& copy) override {
+    Check(Op::kExtendedAttributes, {copy});
+    RealFileSystem::CopyFolderExtendedAttributes(folder, copy);
   }
   void CopyData(platform::File& original, platform::File& copy) override {
     Check(Op::kRead, {original.name()});

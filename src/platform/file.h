@@ -38,7 +38,9 @@ class File {
 
   // Opens an existing file for reading and writing, shared with no one: share mode 0
   // on Windows, an exclusive advisory lock on POSIX. A file without owner-write
-  // permission (or the read-only attribute) fails with cause 5, also for root.
+  // permission (or the read-only attribute) fails with cause 5, also for root, and the
+  // system's code of a read-only medium (EROFS, ERROR_WRITE_PROTECT), which its text
+  // tells (CloserFailure::kReadOnly).
   static File OpenExclusive(const std::string& path);
   // Creates a new temporary file that must not exist yet, readable and writable by its
   // owner, and holds it so that RemoveStaleTemporary leaves it alone while it is open:
@@ -79,6 +81,8 @@ class File {
   const std::string& path() const { return path_; }
   // The name that failures of this file carry.
   const std::string& name() const { return name_; }
+  // The descriptor (POSIX) or HANDLE (Windows), for platform code beside this file's.
+  std::intptr_t native_handle() const { return handle_; }
 
  private:
   friend void ReplaceFileAtomically(File& source, const std::string& target, const std::string& aside);

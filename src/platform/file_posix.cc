@@ -139,15 +139,24 @@ File& File::operator=(File&& other) noexcept {
 File::~File() { CloseQuietly(Fd(handle_)); }
 
 File File::OpenExclusive(const std::string& path) {
+  // Root may write anything; the owner's write bit is what marks a file read-only. Such
+  // a file is refused as one on a read-only mount is, which its failure then says.
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, path);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    if (error == EACCES && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+      ThrowErrno(EROFS, path);
+    }
+    ThrowErrno(error, path);
+  }
   File file(path, path, fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, path);
   file.opened_ = StampFrom(st);
-  // Root may write anything; the owner's write bit is what marks a file read-only,
-  // and a device or pipe is nothing to rewrite.
-  if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) ThrowErrno(EACCES, path);
+  // A device or pipe is nothing to rewrite.
+  if (!S_ISREG(st.st_mode)) ThrowErrno(EACCES, path);
+  if ((st.st_mode & S_IWUSR) == 0) ThrowErrno(EROFS, path);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ThrowErrno(errno, path);
   return file;
 }

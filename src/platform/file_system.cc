@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/extended_attributes.h"
+
 namespace gorvane::platform {
 
 RealFileSystem& RealFileSystem::Get() {
@@ -36,6 +38,14 @@ void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
 bool RealFileSystem::RemoveStaleTemporary(const std::string& path) { return platform::RemoveStaleTemporary(path); }
 
 void RealFileSystem::CopyModeAndTime(File& copy, const FileStamp& original) { copy.SetModeAndTime(original); }
+
+void RealFileSystem::CopyExtendedAttributes(const File& original, File& copy) {
+  platform::CopyExtendedAttributes(original, copy);
+}
+
+void RealFileSystem::CopyFolderExtendedAttributes(const std::string& folder, const std::string& copy) {
+  platform::CopyFolderExtendedAttributes(folder, copy);
+}
 
 void RealFileSystem::CopyData(File& original, File& copy) { original.CopyDataTo(copy); }
 

@@ -32,6 +32,10 @@ class FileSystem {
   virtual bool RemoveStaleTemporary(const std::string& path) = 0;
   // What a copy of a tree needs besides.
   virtual void CopyModeAndTime(File& copy, const FileStamp& original) = 0;
+  // A file's or folder's extended attributes and access lists, onto its copy before
+  // the copy's mode is set (platform/extended_attributes.h). Also for a rewrite in place.
+  virtual void CopyExtendedAttributes(const File& original, File& copy) = 0;
+  virtual void CopyFolderExtendedAttributes(const std::string& folder, const std::string& copy) = 0;
   // All bytes of `original` into the new `copy`, holes kept (File::CopyDataTo).
   virtual void CopyData(File& original, File& copy) = 0;
   virtual void MakeFolder(const std::string& path) = 0;
@@ -58,6 +62,8 @@ class RealFileSystem : public FileSystem {
   void Remove(const std::string& path) override;
   bool RemoveStaleTemporary(const std::string& path) override;
   void CopyModeAndTime(File& copy, const FileStamp& original) override;
+  void CopyExtendedAttributes(const File& original, File& copy) override;
+  void CopyFolderExtendedAttributes(const std::string& folder, const std::string& copy) override;
   void CopyData(File& original, File& copy) override;
   void MakeFolder(const std::string& path) override;
   void SetFolderModeAndTime(const std::string& path, const FileStamp& original) override;

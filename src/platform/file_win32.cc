@@ -160,12 +160,21 @@ File::~File() { CloseQuietly(handle_); }
 
 File File::OpenExclusive(const std::string& path) {
   HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-  if (h == INVALID_HANDLE_VALUE) ThrowLastError(path);
+  // A read-only file is refused as a write-protected disk is, which its failure then says.
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(path).c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == FILE_ATTRIBUTE_READONLY) {
+      ThrowWin32(ERROR_WRITE_PROTECT, path);
+    }
+    ThrowWin32(error, path);
+  }
   File file(path, path, reinterpret_cast<std::intptr_t>(h));
   // An administrator may open a read-only file for writing; it still is not ours to change.
-  if (Attributes(h, path) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) {
-    ThrowWin32(ERROR_ACCESS_DENIED, path);
-  }
+  const DWORD attributes = Attributes(h, path);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) ThrowWin32(ERROR_ACCESS_DENIED, path);
+  if (attributes & FILE_ATTRIBUTE_READONLY) ThrowWin32(ERROR_WRITE_PROTECT, path);
   return file;
 }
 

@@ -16,7 +16,8 @@ extern const int kInterruptSignal;
 // The number of a stop because the reader of standard output went away.
 extern const int kBrokenPipeSignal;
 
-// Installs the handlers. `stopped_at_once` is what a second request writes to stderr
+// Installs the handlers, and ignores SIGXFSZ so that a file that outgrows the
+// file-size limit fails alone. `stopped_at_once` is what a second request writes to stderr
 // before the process ends; it is copied, so it may be translated beforehand.
 void InstallStopHandlers(const char* stopped_at_once);
 const std::atomic<bool>* StopFlag();

@@ -54,6 +54,9 @@ void InstallStopHandlers(const char* stopped_at_once) {
   g_stopped_at_once_size = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), sizeof g_stopped_at_once - 1);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) Handle(sig, OnStop, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
+  // A write past the file-size limit (ulimit -f) fails with EFBIG, a failure of that
+  // file alone, rather than killing the run with a temporary left behind.
+  Handle(SIGXFSZ, SIG_IGN, 0);
 }
 
 const std::atomic<bool>* StopFlag() { return &g_stop; }

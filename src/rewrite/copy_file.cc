@@ -51,11 +51,17 @@ void CopyOpenFile(platform::File& original, const platform::FileStamp& stamp, co
   try {
     Temporary temp(files, target);
     files.CopyData(original, temp.file());
-    files.CopyModeAndTime(temp.file(), stamp);
+    CopyFileAttributes(original, stamp, temp.file(), files);
     temp.PutInPlace(target);
   } catch (const std::bad_alloc&) {
     AfxThrowMemoryException();
   }
+}
+
+void CopyFileAttributes(const platform::File& original, const platform::FileStamp& stamp, platform::File& copy,
+                        platform::FileSystem& files) {
+  files.CopyExtendedAttributes(original, copy);
+  files.CopyModeAndTime(copy, stamp);
 }
 
 void CopyFileInto(const std::string& source, const std::string& target, const CleanSettings& settings) {
@@ -76,6 +82,7 @@ bool WriteNewFile(const std::string& target, std::string_view text, platform::Fi
 void CopyFolderModeAndTime(const std::string& folder, const std::string& target, platform::FileSystem& files) {
   platform::FileStamp stamp;
   if (!files.StampOf(folder, &stamp)) AfxThrowFileException(CFileException::fileNotFound, -1, folder);
+  files.CopyFolderExtendedAttributes(folder, target);
   files.SetFolderModeAndTime(target, stamp);
 }
 

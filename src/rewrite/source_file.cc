@@ -184,7 +184,11 @@ PassEnd CleanPass(PreparedRewrite::Impl& impl, const CleanOptions& options, cons
   report->bytes_after = out.total();
   if (!settings.dry_run) {
     out.Drain();  // also makes the temporary of a file cleaned down to nothing
-    if (!impl.copy) impl.temp.CopyAttributesFrom(impl.original);
+    if (!impl.copy) {
+      // The access list first: the mode then gives its mask the original's bits.
+      impl.files.CopyExtendedAttributes(impl.original, impl.temp);
+      impl.temp.CopyAttributesFrom(impl.original);
+    }
   } else if (cleaned) {
     if (out.drained()) {
       out.Drain();
@@ -236,7 +240,9 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
       rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};
       return rewrite;
     }
-    impl->original = impl->files.OpenExclusive(impl->path);
+    // A dry run only reads, so that a read-only tree or mount can be checked. The path
+    // leads to no link (resolved above), so not following one changes nothing.
+    impl->original = settings.dry_run ? impl->files.OpenRead(impl->path) : impl->files.OpenExclusive(impl->path);
     impl->read = impl->original.StampAtOpen();
     const std::uint64_t size = impl->read.size;
     if (impl->read.links > 1) {
@@ -309,7 +315,7 @@ FileReport CleanFileInto(const CleanOptions& options, const std::string& source,
         CopyOpenFile(impl.original, impl.read, target, impl.files);
         return FileReport{FileResult::kSkipped, size, size, SkipFor(end)};
       }
-      impl.files.CopyModeAndTime(impl.temp, impl.read);
+      CopyFileAttributes(impl.original, impl.read, impl.temp, impl.files);
       impl.files.Replace(impl.temp, target, TempPathFor(target));
       impl.temp_path.clear();
       return report;

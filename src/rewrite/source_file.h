@@ -47,7 +47,7 @@ using DescribeChange = std::function<void(const std::string& path, std::string_v
 struct CleanSettings {
   unsigned ansi_codepage = 936;  // for files that are not UTF-8
   std::size_t chunk_size = kChunkSize;
-  bool dry_run = false;  // compute the report, touch nothing
+  bool dry_run = false;  // compute the report, touch nothing: each file is only read
   // With dry_run: called for each changed file, on the thread that cleans it, with the
   // bytes read and cleaned once, so that nothing has to read or clean it again.
   DescribeChange describe = nullptr;
@@ -80,8 +80,8 @@ class PreparedRewrite {
 };
 
 // Reads and cleans `path` into a temporary. Throws CFileException (cause 2 for a
-// missing file, 5 for a read-only one, 11 for one that another process holds), naming
-// the file, never its temporary. A file with other names (hard links) is skipped.
+// missing file, 5 for a read-only one unless it is a dry run, 11 for one that another
+// process holds), naming the file, never its temporary. A file with other names (hard links) is skipped.
 PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string& path,
                                  const CleanSettings& settings = {});
 

@@ -127,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, CopyFaultTest,
                                            Fault{"RenameCleaned", Op::kReplace, "out/sub/b.c", "sub/b.c"},
                                            Fault{"Link", Op::kLink, "out/l", "l"},
                                            Fault{"MakeFolder", Op::kMakeFolder, "out/sub", "sub"},
-                                           Fault{"FolderMode", Op::kAttributes, "out/sub", "sub", true}),
+                                           Fault{"FolderMode", Op::kAttributes, "out/sub", "sub", true},
+                                           Fault{"AccessListCleaned", Op::kExtendedAttributes, "out/a.c", "a.c"},
+                                           Fault{"AccessListCopied", Op::kExtendedAttributes, "out/n.txt", "n.txt"},
+                                           Fault{"FolderAccessList", Op::kExtendedAttributes, "out/sub", "sub", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Walk cases of Windows' own: paths past MAX_PATH, files that other programs hold
-// open, the attributes that stand for POSIX permissions, and names in any script
-// whose suffixes are upper case.
+// open, the attributes and security settings that stand for POSIX permissions, and
+// names in any script whose suffixes are upper case.
 #include <windows.h>
+// After windows.h, which they need.
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,50 @@ TEST_F(ProcessFolderTest, NamesInAnyScriptAndUpperCaseSuffixes) {
     EXPECT_EQ(reached, row.cleaned) << row.name;
     EXPECT_EQ(ReadWide(path), row.cleaned ? Cleaned(kSource) : kSource) << row.name;
   }
+}
+
+// The file's access list (DACL) as text; "" when it cannot be read.
+std::wstring AccessListOf(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &sd) != ERROR_SUCCESS) {
+    return L"";
+  }
+  LPWSTR text = nullptr;
+  std::wstring list;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                             nullptr)) {
+    list = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(sd);
+  return list;
+}
+
+// A cleaned file keeps its own access list, not the one its folder gives new files:
+// here one that inherits nothing and lets everyone else only read it.
+TEST_F(ProcessFolderTest, CleanedFileKeepsItsAccessList) {
+  Write(root_ / "a.c", kSource);
+  const std::wstring path = (root_ / "a.c").wstring();
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)(A;;FR;;;WD)", SDDL_REVISION_1,
+                                                                     &sd, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted));
+  const DWORD set = ::SetNamedSecurityInfoW(const_cast<LPWSTR>(path.c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
+  ::LocalFree(sd);
+  ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+  const std::wstring before = AccessListOf(path);
+  ASSERT_NE(before, L"");
+
+  const WalkSummary s = ProcessFolder(root_.string(), {}, {});
+  EXPECT_EQ(s.files_cleaned, 1u);
+  EXPECT_EQ(Read(root_ / "a.c"), Cleaned(kSource));
+  EXPECT_EQ(AccessListOf(path), before);
 }
 
 }  // namespace
