@@ -56,12 +56,15 @@ Msgid PatternFaultText(PatternFault fault) {
     case PatternFault::kBadCount: return msg::kPatternBadCount;
     case PatternFault::kOpenBracket: return msg::kPatternOpenBracket;
     case PatternFault::kBadClass: return msg::kPatternBadClass;
+    case PatternFault::kCollating: return msg::kPatternCollating;
     case PatternFault::kBadRange: return msg::kPatternBadRange;
     case PatternFault::kNotAscii: return msg::kPatternNotAscii;
     case PatternFault::kOpenParen: return msg::kPatternOpenParen;
-    case PatternFault::kStrayParen: return msg::kPatternStrayParen;
+    case PatternFault::kBackReference: return msg::kPatternBackReference;
     case PatternFault::kBadEscape: return msg::kPatternBadEscape;
+    case PatternFault::kControlEscape: return msg::kPatternControlEscape;
     case PatternFault::kTooLarge: return msg::kPatternTooLarge;
+    case PatternFault::kTooSlow: return msg::kPatternTooSlow;
   }
   return msg::kPatternTooLarge;
 }
