@@ -130,6 +130,9 @@ inline constexpr Msgid kStoppedAtOnce{
 inline constexpr Msgid kStdinName{N_("standard input")};
 inline constexpr Msgid kStdoutName{N_("standard output")};
 inline constexpr Msgid kHeldFileName{N_("the temporary file of standard input")};
+// The held file cannot be made: the first %s is why, with kTemporaryFolder as its name.
+inline constexpr Msgid kHeldFileNotMade{N_("The temporary file of standard input could not be created: %s")};
+inline constexpr Msgid kTemporaryFolder{N_("the temporary folder %s (set by %s)")};
 inline constexpr Msgid kLateZeroByte{
     N_("Standard input holds a zero byte after its first 1 MB; the text written out is incomplete. "
        "Save it to a file and clean that.")};
