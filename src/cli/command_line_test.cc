@@ -90,7 +90,7 @@ TEST(CommandLine, BadPatternMessages) {
        head + "5 个字节: 此 '[' 没有对应的 ']'\n  '\xE7\x89\x88'$'\\t''['\n            ^"},
       {{"--keep", "x(a|b){255}", "a"},
        ParseOutcome::kBadUsage,
-       head + "1 个字节: 模式的分支过多, 无法快速读取 (重复次数内的选择项和 {0,n} 之类的次数); "
+       head + "1 个字节: 模式的分支过多, 无法快速读取 (选择项、'*' 和 {0,n} 之类的次数); "
               "请用较小的次数或较少的选择项\n  x(a|b){255}\n  ^"},
   };
   ExpectRows(rows);

@@ -59,8 +59,8 @@ inline constexpr Msgid kPatternControlEscape{
        "itself")};
 inline constexpr Msgid kPatternTooLarge{N_("the pattern is too large")};
 inline constexpr Msgid kPatternTooSlow{
-    N_("the pattern has too many branches to be read fast (alternatives and counts such as {0,n} inside counts); "
-       "use smaller counts or fewer alternatives")};
+    N_("the pattern has too many branches to be read fast (alternatives, '*' and counts such as {0,n}); use "
+       "smaller counts or fewer alternatives")};
 
 // --output: a cleaned copy.
 inline constexpr Msgid kOutputOnePath{N_("--output takes one folder or file, and not standard input (-).")};
