@@ -12,14 +12,20 @@ constexpr int kMaxCount = 255;
 // Nodes one automaton may hold, all patterns together; "x{255}{255}" would be 65,025
 // copies of x.
 constexpr std::size_t kMaxNodes = 20000;
+// What stepping the nodes one byte may cost at most, all patterns together, in units
+// of about one 64-bit word of work (a few nanoseconds): a word of the bit set per 64
+// nodes, and two for each node that is not a chained byte node, which a search
+// follows one by one. A text the states cannot keep up with is read at no less than
+// the README's worst case; more than this is refused rather than read at a crawl.
+constexpr std::size_t kMaxStepCost = 512;
 // Groups inside groups: the parser recurses once for each.
 constexpr int kMaxDepth = 200;
 
 struct Tree {
-  enum Kind : std::uint8_t { kBytes, kEmpty, kBegin, kEnd, kConcat, kAlt, kRepeat };
+  enum Kind : std::uint8_t { kBytes, kEmpty, kBegin, kEnd, kWord, kConcat, kAlt, kRepeat };
   Kind kind = kEmpty;
   std::bitset<256> bytes;
-  int min = 0, max = 0;  // kRepeat; max -1: no bound
+  int min = 0, max = 0;  // kRepeat; max -1: no bound; kWord: min is the node's WordSides
   std::vector<Tree> subs;
 };
 
@@ -51,7 +57,7 @@ class Parser {
 
   bool Parse(Tree* tree, PatternError* error) {
     if (s_.empty()) return Fail(0, PatternFault::kEmpty, error);
-    if (!Alternation(tree, 0) || (at_ < s_.size() && Fault(at_, PatternFault::kStrayParen))) {
+    if (!Alternation(tree, 0)) {
       *error = error_;
       return false;
     }
@@ -82,9 +88,10 @@ class Parser {
     return true;
   }
 
+  // A ')' outside any group is an ordinary character, as POSIX leaves it.
   bool Branch(Tree* tree, int depth) {
     tree->kind = Tree::kConcat;
-    while (at_ < s_.size() && s_[at_] != '|' && s_[at_] != ')') {
+    while (at_ < s_.size() && s_[at_] != '|' && (s_[at_] != ')' || depth == 0)) {
       Tree atom;
       if (!Atom(&atom, depth)) return false;
       if (!Repeats(&atom, depth)) return false;
@@ -113,23 +120,52 @@ class Parser {
         if (at_ == s_.size()) return !Fault(start, PatternFault::kOpenParen);
         ++at_;  // the ')'
         return true;
-      case '\\': {
-        if (at_ == s_.size()) return !Fault(start, PatternFault::kBadEscape);
-        const unsigned char e = static_cast<unsigned char>(s_[at_]);
-        // "\d", "\w", "\b" mean something in other dialects and nothing here: refused
-        // rather than read as a letter.
-        if ((e >= '0' && e <= '9') || ((e | 0x20) >= 'a' && (e | 0x20) <= 'z'))
-          return !Fault(start, PatternFault::kBadEscape);
-        ++at_;
-        atom->kind = Tree::kBytes;
-        atom->bytes.set(e);
-        return true;
-      }
+      case '\\': return Escape(atom, start);
       default:
         atom->kind = Tree::kBytes;
         atom->bytes.set(static_cast<unsigned char>(c));
         return true;
     }
+  }
+
+  // GNU's escapes: the anchors \<, \>, \b, \B, \` and \', and the classes \w, \W, \s, \S.
+  // Other letters and digits mean something in other dialects and nothing here: they
+  // are refused rather than read as themselves.
+  bool Escape(Tree* atom, std::size_t start) {
+    if (at_ == s_.size()) return !Fault(start, PatternFault::kBadEscape);
+    const unsigned char e = static_cast<unsigned char>(s_[at_++]);
+    auto word = [&](std::int32_t sides) {
+      atom->kind = Tree::kWord;
+      atom->min = sides;
+      return true;
+    };
+    auto bytes = [&](bool (*has)(unsigned char), bool negate) {
+      atom->kind = Tree::kBytes;
+      for (int b = 0; b < 256; ++b)
+        atom->bytes.set(static_cast<std::size_t>(b), has(static_cast<unsigned char>(b)) != negate);
+      return true;
+    };
+    constexpr auto sides = BytePattern::WordSides;
+    switch (e) {
+      case '<': return word(sides(false, true));
+      case '>': return word(sides(true, false));
+      case 'b': return word(sides(false, true) | sides(true, false));
+      case 'B': return word(sides(false, false) | sides(true, true));
+      case '`': atom->kind = Tree::kBegin; return true;
+      case '\'': atom->kind = Tree::kEnd; return true;
+      case 'w':
+      case 'W': return bytes(BytePattern::IsWordByte, e == 'W');
+      case 's':
+      case 'S': return bytes([](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }, e == 'S');
+      default: break;
+    }
+    if (e >= '1' && e <= '9') return !Fault(start, PatternFault::kBackReference);
+    if (e == 'n' || e == 't' || e == 'r' || e == 'f' || e == 'v') return !Fault(start, PatternFault::kControlEscape);
+    if ((e >= '0' && e <= '9') || ((e | 0x20) >= 'a' && (e | 0x20) <= 'z'))
+      return !Fault(start, PatternFault::kBadEscape);
+    atom->kind = Tree::kBytes;
+    atom->bytes.set(e);
+    return true;
   }
 
   // "[...]": a ']' first is a member, a '-' first or last is one, and a backslash is one.
@@ -151,7 +187,7 @@ class Parser {
       }
       first = false;
       if (c == '[' && at_ + 1 < s_.size() && (s_[at_ + 1] == ':' || s_[at_ + 1] == '.' || s_[at_ + 1] == '=')) {
-        if (s_[at_ + 1] != ':') return !Fault(here, PatternFault::kBadClass);
+        if (s_[at_ + 1] != ':') return !Fault(here, PatternFault::kCollating);
         const std::size_t close = s_.find(":]", at_ + 2);
         if (close == std::string_view::npos) return !Fault(start, PatternFault::kOpenBracket);
         const std::string_view name = s_.substr(at_ + 2, close - (at_ + 2));
@@ -251,6 +287,7 @@ class Compiler {
         return Add({BytePattern::Node::kBytes, next, static_cast<std::int32_t>(sets_.size() - 1)});
       case Tree::kBegin: return Add({BytePattern::Node::kBegin, next, 0});
       case Tree::kEnd: return Add({BytePattern::Node::kEnd, next, 0});
+      case Tree::kWord: return Add({BytePattern::Node::kWord, next, tree.min});
       case Tree::kConcat:
         for (auto it = tree.subs.rbegin(); it != tree.subs.rend(); ++it) next = Compile(*it, next);
         return next;
@@ -325,7 +362,16 @@ bool BytePattern::Add(std::string_view pattern, PatternError* error) {
     *error = {0, PatternFault::kTooLarge};
     return false;
   }
+  std::size_t cost = (nodes_.size() + 63) / 64;
+  for (std::size_t i = 0; i < nodes_.size(); ++i) cost += Chained(i) ? 0 : 2;
+  if (cost > kMaxStepCost) {
+    nodes_.resize(nodes);
+    sets_.resize(sets);
+    *error = {0, PatternFault::kTooSlow};
+    return false;
+  }
   starts_.push_back(start);
+  for (std::size_t i = nodes; i < nodes_.size(); ++i) has_word_nodes_ |= nodes_[i].kind == Node::kWord;
   return true;
 }
 

@@ -10,18 +10,23 @@
 namespace gorvane {
 namespace {
 
-// Whether `pattern` matches somewhere in `text`, the text fed in pieces of `piece` bytes.
-bool Matches(std::string_view pattern, std::string_view text, std::size_t piece = 1) {
-  BytePattern compiled;
-  PatternError error{};
-  EXPECT_TRUE(compiled.Add(pattern, &error)) << pattern << " at " << error.at;
-  PatternSearch search(compiled);
+// Whether a text fed to `search` in pieces of `piece` bytes holds a match.
+bool MatchesInPieces(PatternSearch& search, std::string_view text, std::size_t piece) {
   search.Begin();
   for (std::size_t i = 0; i < text.size(); i += piece) {
     const std::string_view part = text.substr(i, piece);
     search.Feed(reinterpret_cast<const unsigned char*>(part.data()), part.size());
   }
   return search.MatchesAtEnd();
+}
+
+// Whether `pattern` matches somewhere in `text`, the text fed in pieces of `piece` bytes.
+bool Matches(std::string_view pattern, std::string_view text, std::size_t piece = 1) {
+  BytePattern compiled;
+  PatternError error{};
+  EXPECT_TRUE(compiled.Add(pattern, &error)) << pattern << " at " << error.at;
+  PatternSearch search(compiled);
+  return MatchesInPieces(search, text, piece);
 }
 
 struct MatchCase {
@@ -69,6 +74,10 @@ TEST(PatternSearch, ReadsExtendedRegularExpressions) {
       {"[[:upper:]][[:lower:]]+", "Hello", true},
       {"[[:space:]]x", "\tx", true},
       {"\xE7\x89\x88", "\xE7\x89\x88\xE6\x9D\x83", true},  // a character outside brackets: its bytes in a row
+      {"ab)", "ab)", true},                                // a ')' outside any group is itself
+      {"ab)", "ab", false},
+      {"(a))", "a)", true},
+      {"a|)", ")", true},
   };
   for (const MatchCase& c : cases) {
     for (std::size_t piece : {1, 2, 1000}) {
@@ -166,6 +175,107 @@ TEST(PatternSearch, StepsItsNodesOnceItsStatesChurn) {
   }
 }
 
+// Whether `pattern` matches in `text` once the search reads its nodes rather than
+// states: a text on which kHeavy churns comes first.
+bool MatchesOnNodes(std::string_view pattern, std::string_view text, std::size_t piece) {
+  BytePattern compiled;
+  PatternError error{};
+  EXPECT_TRUE(compiled.Add(kHeavy, &error));
+  EXPECT_TRUE(compiled.Add(pattern, &error)) << pattern;
+  PatternSearch search(compiled);
+  search.Begin();
+  const std::string churn = ChurningText(1 << 16, 7, "abx");
+  search.Feed(reinterpret_cast<const unsigned char*>(churn.data()), churn.size());
+  return MatchesInPieces(search, text, piece);
+}
+
+struct TextCase {
+  const char* pattern;
+  std::string text;
+  bool matches;
+};
+
+// Each case read by states and by nodes, the text fed in pieces of several sizes.
+template <std::size_t N>
+void ExpectOnStatesAndNodes(const TextCase (&cases)[N]) {
+  for (const TextCase& c : cases) {
+    for (std::size_t piece : {1, 7, 1000}) {
+      EXPECT_EQ(Matches(c.pattern, c.text, piece), c.matches) << c.pattern << " in \"" << c.text << "\" by " << piece;
+      EXPECT_EQ(MatchesOnNodes(c.pattern, c.text, piece), c.matches)
+          << c.pattern << " in \"" << c.text << "\" by " << piece << " on nodes";
+    }
+  }
+}
+
+// GNU's word anchors and classes, with the answers of LC_ALL=C grep -Ez on the same
+// texts; word bytes are ASCII letters, digits and '_'.
+TEST(PatternSearch, ReadsGnuWordAnchorsAsGrepDoes) {
+  const TextCase cases[] = {
+      {"\\<TODO\\>", " TODO: x", true},
+      {"\\<TODO\\>", "TODO", true},
+      {"\\<TODO\\>", "TODOS", false},
+      {"\\<TODO\\>", "XTODO", false},
+      {"\\<TODO\\>", "_TODO", false},
+      {"\\<TODO\\>", "(TODO)", true},
+      {"\\<TODO\\>", "a-TODO-b", true},
+      {"\\<", "x", true},
+      {"\\<", " ", false},
+      {"\\<", "", false},
+      {"\\>", "x", true},
+      {"\\>", " ", false},
+      {"\\bx\\b", "a x b", true},
+      {"\\bx\\b", "axb", false},
+      {"\\Bx\\B", "axb", true},
+      {"\\Bx\\B", "a x b", false},
+      {"\\B", "", true},
+      {"\\B", " ", true},
+      {"\\b", " ", false},
+      {"a\\B", "ab", true},
+      {"a\\B", "a", false},
+      {"\\w+\\W\\w+", "ab cd", true},
+      {"\\w\\w", "a b", false},
+      {"\\s", "ab", false},
+      {"\\S\\s\\S", "a b", true},
+      {"^\\<a", "a", true},
+      {"\\`a", "ba", false},
+      {"\\`a", "ab", true},
+      {"a\\'", "ba", true},
+      {"a\\'", "ab", false},
+      {"(\\<|x)y", "zy", false},
+      {"(\\<|x)y", " y", true},
+      {"\\<\\>", "ab", false},
+      {"\\<(a|b)\\>", " b ", true},
+      {"x\\<*y", "xy", true},
+      {"\\<\xC3\xA9", " \xC3\xA9", false},  // a byte from 0x80 on is no word byte
+      {"\\>", "\xC3\xA9", false},
+  };
+  ExpectOnStatesAndNodes(cases);
+}
+
+// Counted parts become runs of nodes that the node stepping moves along by a shift;
+// where runs meet, branch or end, it follows the nodes one by one.
+TEST(PatternSearch, CountedPartsMatchOnNodesAsOnStates) {
+  const std::string dots(150, '.');
+  const TextCase cases[] = {
+      {"(.{50}){3}x", dots + "x", true},
+      {"(.{50}){50}x", std::string(2500, 'a') + "x", true},
+      {"(.{50}){50}x", std::string(2499, 'a') + "x", false},
+      {"(.{50}){3}x", dots.substr(1) + "x", false},
+      {"^(.{50}){3}x", "x" + dots + "x", false},
+      {"^(a.{3}){2}b$", "a123a123b", true},
+      {"^(a.{3}){2}b$", "a123b123b", false},
+      {"^([a-c]{2}|x{70}){2}$", "abx", false},
+      {"^([a-c]{2}|x{70}){2}$", "ab" + std::string(70, 'x'), true},
+      {"^[a-c]{0,5}d", "abcabd", true},
+      {"^[a-c]{0,5}d", "abcabcd", false},
+      {"(ab{3}c){2,}$", "abbbcabbbc", true},
+      {"(ab{3}c){2,}$", "abbbcabbc", false},
+      {"\\<[[:alpha:]]{4}\\>", "to do: fix", false},
+      {"\\<[[:alpha:]]{4}\\>", "to do: this", true},
+  };
+  ExpectOnStatesAndNodes(cases);
+}
+
 TEST(PatternSearch, SeveralPatternsMatchWhereAnyDoes) {
   BytePattern compiled;
   PatternError error{};
@@ -230,15 +340,20 @@ TEST(BytePattern, RefusesWhatIsNoPatternAndSaysWhere) {
       {"a{x}", 1, PatternFault::kBadCount},
       {"TICKET-[0-9", 7, PatternFault::kOpenBracket},
       {"[[:digits:]]", 1, PatternFault::kBadClass},
-      {"[[.a.]]", 1, PatternFault::kBadClass},
+      {"[[.a.]]", 1, PatternFault::kCollating},
+      {"x[[=a=]]", 2, PatternFault::kCollating},
       {"[z-a]", 1, PatternFault::kBadRange},
       {"[\xC3\xA9]", 1, PatternFault::kNotAscii},
       {"(ab", 0, PatternFault::kOpenParen},
       {"a(b(c)", 1, PatternFault::kOpenParen},
-      {"ab)", 2, PatternFault::kStrayParen},
+      {"(a)\\1", 3, PatternFault::kBackReference},
       {"\\d+", 0, PatternFault::kBadEscape},
+      {"a\\n", 1, PatternFault::kControlEscape},
+      {"\\t", 0, PatternFault::kControlEscape},
       {"ab\\", 2, PatternFault::kBadEscape},
       {"(((((x{255}){255}){255})))", 0, PatternFault::kTooLarge},
+      {"x(a|b){255}", 0, PatternFault::kTooSlow},  // each copy branches: stepped one node at a time
+      {"[a-z]{0,255}", 0, PatternFault::kTooSlow},
   };
   for (const ErrorCase& c : cases) {
     BytePattern compiled;

@@ -43,6 +43,59 @@ struct Row {
   std::string settled;  // for kRun: Settled(); for kBadUsage: the error text
 };
 
+// Each row's command line parsed: its outcome, and what it settles or the error it gives.
+template <std::size_t N>
+void ExpectRows(const Row (&rows)[N]) {
+  for (const Row& row : rows) {
+    std::vector<const char*> argv = {"gorvane"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    std::string shown;
+    for (const char* a : row.args) shown += std::string("'") + a + "' ";
+    CommandLine line;
+    std::string error;
+    const ParseOutcome outcome = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &line, &error);
+    EXPECT_EQ(outcome, row.outcome) << shown << error;
+    if (row.outcome == ParseOutcome::kRun) {
+      EXPECT_EQ(Settled(line), row.settled) << shown;
+    } else if (row.outcome == ParseOutcome::kBadUsage && !row.settled.empty()) {
+      EXPECT_EQ(error, row.settled) << shown;
+    }
+  }
+}
+
+// What a bad pattern is told with: the reason, the pattern quoted as a name is (no
+// raw control byte reaches the terminal), and a caret under the byte at fault, past
+// tabs and wide characters.
+TEST(CommandLine, BadPatternMessages) {
+  const std::string head = "--keep 的模式有误, 在第 ";
+  const Row rows[] = {
+      {{"--keep", "ab)", "a"}, ParseOutcome::kRun, "keep{ab)} [a]"},
+      {{"--keep", "x[[=a=]]", "a"},
+       ParseOutcome::kBadUsage,
+       head + "3 个字节: 不支持排序元素 [.x.] 和等价类 [=x=]; 请直接写出该字符\n  x[[=a=]]\n    ^"},
+      {{"--keep", "(a)\\1", "a"},
+       ParseOutcome::kBadUsage,
+       head + "4 个字节: 不支持 \\1 这样的反向引用\n  (a)\\1\n     ^"},
+      {{"--keep", "a\\n", "a"},
+       ParseOutcome::kBadUsage,
+       head + "2 个字节: 此处 \\n、\\t 等不是转义: 任意空白或换行请写 [[:space:]], 或直接写出该字符\n  a\\n\n   ^"},
+      {{"--keep", "\t[", "a"},
+       ParseOutcome::kBadUsage,
+       head + "2 个字节: 此 '[' 没有对应的 ']'\n  $'\\t''['\n        ^"},
+      {{"--keep", "\x1B(", "a"},
+       ParseOutcome::kBadUsage,
+       head + "2 个字节: 此 '(' 没有对应的 ')'\n  $'\\033''('\n          ^"},
+      {{"--keep", "\xE7\x89\x88\t[", "a"},
+       ParseOutcome::kBadUsage,
+       head + "5 个字节: 此 '[' 没有对应的 ']'\n  '\xE7\x89\x88'$'\\t''['\n            ^"},
+      {{"--keep", "x(a|b){255}", "a"},
+       ParseOutcome::kBadUsage,
+       head + "1 个字节: 模式的分支过多, 无法快速读取 (选择项、'*' 和 {0,n} 之类的次数); "
+              "请用较小的次数或较少的选择项\n  x(a|b){255}\n  ^"},
+  };
+  ExpectRows(rows);
+}
+
 TEST(CommandLine, EveryOption) {
   const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
   const Row rows[] = {
@@ -67,7 +120,8 @@ TEST(CommandLine, EveryOption) {
       {{"--keep", "", "a"}, ParseOutcome::kBadUsage, "--keep 的模式有误, 在第 1 个字节: 模式为空\n  \n  ^"},
       {{"--keep", "\\d+", "a"},
        ParseOutcome::kBadUsage,
-       "--keep 的模式有误, 在第 1 个字节: 反斜杠后须是字母和数字以外的字符 (\\d 请写成 [0-9])\n  \\d+\n  ^"},
+       "--keep 的模式有误, 在第 1 个字节: 反斜杠后须是字母和数字以外的字符, 或构成 \\< \\> \\b \\B \\w \\W \\s "
+       "\\S 之一 (\\d 请写成 [0-9])\n  \\d+\n  ^"},
       {{"--codepage", "950", "a"}, ParseOutcome::kRun, "cp950 [a]"},
       {{"--codepage=1252", "a"}, ParseOutcome::kRun, "cp1252 [a]"},
       {{"--codepage", "932", "--codepage=949"}, ParseOutcome::kBadUsage, "选项只能给出一次: --codepage"},
@@ -101,21 +155,7 @@ TEST(CommandLine, EveryOption) {
       {{"--quiet", "--verbose", "a"}, ParseOutcome::kBadUsage, "--quiet 和 --verbose 不能同时使用。"},
       {{"--verbose", "--quiet", "a"}, ParseOutcome::kBadUsage, "--quiet 和 --verbose 不能同时使用。"},
   };
-  for (const Row& row : rows) {
-    std::vector<const char*> argv = {"gorvane"};
-    argv.insert(argv.end(), row.args.begin(), row.args.end());
-    std::string shown;
-    for (const char* a : row.args) shown += std::string("'") + a + "' ";
-    CommandLine line;
-    std::string error;
-    const ParseOutcome outcome = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), &line, &error);
-    EXPECT_EQ(outcome, row.outcome) << shown << error;
-    if (row.outcome == ParseOutcome::kRun) {
-      EXPECT_EQ(Settled(line), row.settled) << shown;
-    } else if (row.outcome == ParseOutcome::kBadUsage && !row.settled.empty()) {
-      EXPECT_EQ(error, row.settled) << shown;
-    }
-  }
+  ExpectRows(rows);
 }
 
 // The help names the code page that a run without --codepage takes.

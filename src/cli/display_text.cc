@@ -1,5 +1,6 @@
 #include "cli/display_text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <utility>
@@ -141,11 +142,19 @@ std::string Shown(std::string_view utf8, std::string_view fallback) {
   return out;
 }
 
-std::string QuoteName(std::string_view name) {
-  if (!NeedsQuoting(name)) return std::string(name);
+namespace {
+
+// QuoteName's text, and in `*column` (when given) the column at which it shows the
+// character that starts at byte `mark` of `name` (past its end: the closing quote).
+std::string Quote(std::string_view name, std::size_t mark, std::size_t* column) {
+  if (!NeedsQuoting(name)) {
+    if (column != nullptr) *column = Columns(name.substr(0, std::min(mark, name.size())));
+    return std::string(name);
+  }
   std::string out;
-  bool in_plain = false;   // inside '…'
-  bool in_escape = false;  // inside $'…'
+  bool in_plain = false;     // inside '…'
+  bool in_escape = false;    // inside $'…'
+  std::size_t shown_at = 0;  // where `out` shows the byte `mark`
   for (std::size_t at = 0; at < name.size();) {
     const Char ch = Decode(name, at);
     const std::size_t n = ch.size == 0 ? 1 : ch.size;
@@ -154,12 +163,14 @@ std::string QuoteName(std::string_view name) {
       in_plain = false;
       if (!in_escape) out += "$'";
       in_escape = true;
+      if (at <= mark) shown_at = out.size();
       for (std::size_t i = 0; i < n; ++i) out += Escaped(static_cast<unsigned char>(name[at + i]));
     } else {
       if (in_escape) out += '\'';
       in_escape = false;
       if (!in_plain) out += '\'';
       in_plain = true;
+      if (at <= mark) shown_at = out.size();
       if (name[at] == '\'') {
         out += "'\\''";
       } else {
@@ -168,8 +179,18 @@ std::string QuoteName(std::string_view name) {
     }
     at += n;
   }
+  if (mark >= name.size()) shown_at = out.size();
+  if (column != nullptr) *column = Columns(std::string_view(out).substr(0, shown_at));
   if (in_plain || in_escape) out += '\'';
   return out;
+}
+
+}  // namespace
+
+std::string QuoteName(std::string_view name) { return Quote(name, 0, nullptr); }
+
+std::string QuoteName(std::string_view name, std::size_t mark, std::size_t* column) {
+  return Quote(name, mark, column);
 }
 
 std::string EscapeText(std::string_view text, std::string_view name) {

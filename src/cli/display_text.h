@@ -23,6 +23,9 @@ std::string Shown(std::string_view utf8, std::string_view fallback);
 // quotes for the shell: printable runs in '…', every other byte as $'\ooo' (or $'\n'
 // and the like), so that the result pasted into a shell names the same file.
 std::string QuoteName(std::string_view name);
+// The same, and the column at which it shows the byte `mark` of `name`, to put a
+// caret under it.
+std::string QuoteName(std::string_view name, std::size_t mark, std::size_t* column);
 
 // A message holding `name`: the name quoted as above; any other control or invalid
 // byte left in the text escaped as \ooo.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
+#include "cli/display_text.h"
 #include "cli/messages.h"
 #include "errors/failure.h"
 
@@ -12,6 +14,28 @@ namespace {
 [[noreturn]] void Fail(int code) { AfxThrowFileException(CauseFromErrno(code), code, Tr(msg::kHeldFileName)); }
 
 int Fault(const char* operation) { return g_held_fault_for_testing ? g_held_fault_for_testing(operation) : 0; }
+
+// The held file could not be made: the failure names the folder it was to be made in
+// and the variable that chose it, which the user can set right.
+class NotMade final : public CException {
+ public:
+  explicit NotMade(const CFileException& why) {
+    const platform::TemporaryFolder folder = platform::TemporaryFolderOfUser();
+    char name[1024];
+    std::snprintf(name, sizeof name, Tr(msg::kTemporaryFolder), QuoteName(folder.path).c_str(), folder.variable);
+    const std::string reason = CFileException(why.m_cause, why.m_lOsError, name).Text();
+    char text[2048];
+    std::snprintf(text, sizeof text, Tr(msg::kHeldFileNotMade), reason.c_str());
+    text_ = text;
+  }
+  bool GetErrorMessage(char* buffer, std::size_t size) const override {
+    std::snprintf(buffer, size, "%s", text_.c_str());
+    return true;
+  }
+
+ private:
+  std::string text_;
+};
 
 }  // namespace
 
@@ -25,7 +49,11 @@ void HeldBytes::Reset(std::uint64_t start) {
 
 void HeldBytes::ToFile() {
   if (int fault = Fault("open")) Fail(fault);
-  file_ = std::make_unique<platform::UnnamedFile>(Tr(msg::kHeldFileName));
+  try {
+    file_ = std::make_unique<platform::UnnamedFile>(Tr(msg::kHeldFileName));
+  } catch (const CFileException& e) {
+    throw NotMade(e);
+  }
   Write(memory_.data(), memory_.size());
   std::string().swap(memory_);  // give the memory back
 }

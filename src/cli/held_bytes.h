@@ -26,7 +26,8 @@ class HeldBytes {
 
   // Holds nothing; the next byte appended is the stream's byte at `start`.
   void Reset(std::uint64_t start);
-  // Throws CFileException when the temporary file cannot be made or written.
+  // Throws CFileException when the temporary file cannot be written, and a failure
+  // that names the temporary folder when the file cannot be made there.
   void Append(const char* data, std::size_t size);
   // Hands the bytes from stream offset `from` to the end to `take`, in pieces of at
   // most `buffer_size` bytes read into `buffer`.

@@ -45,13 +45,22 @@ inline constexpr Msgid kPatternNothingToRepeat{N_("'*', '+', '?' or '{' has noth
 inline constexpr Msgid kPatternBadCount{N_("a count {m,n} takes numbers from 0 to 255, m not above n")};
 inline constexpr Msgid kPatternOpenBracket{N_("this '[' is not closed by ']'")};
 inline constexpr Msgid kPatternBadClass{N_("an unknown class; there are [:alpha:], [:digit:], [:space:] and the like")};
+inline constexpr Msgid kPatternCollating{
+    N_("collating elements [.x.] and equivalence classes [=x=] are not supported; write the character itself")};
 inline constexpr Msgid kPatternBadRange{N_("the range ends before it begins")};
 inline constexpr Msgid kPatternNotAscii{N_("brackets take ASCII characters only")};
 inline constexpr Msgid kPatternOpenParen{N_("this '(' is not closed by ')'")};
-inline constexpr Msgid kPatternStrayParen{N_("this ')' has no '('")};
+inline constexpr Msgid kPatternBackReference{N_("back-references such as \\1 are not supported")};
 inline constexpr Msgid kPatternBadEscape{
-    N_("a backslash goes before a character that is no letter or digit (write [0-9] for \\d)")};
+    N_("a backslash goes before a character that is no letter or digit, or makes one of \\< \\> \\b \\B \\w \\W "
+       "\\s \\S (write [0-9] for \\d)")};
+inline constexpr Msgid kPatternControlEscape{
+    N_("\\n, \\t and the like are no escapes here: write [[:space:]] for any blank or line end, or the character "
+       "itself")};
 inline constexpr Msgid kPatternTooLarge{N_("the pattern is too large")};
+inline constexpr Msgid kPatternTooSlow{
+    N_("the pattern has too many branches to be read fast (alternatives, '*' and counts such as {0,n}); use "
+       "smaller counts or fewer alternatives")};
 
 // --output: a cleaned copy.
 inline constexpr Msgid kOutputOnePath{N_("--output takes one folder or file, and not standard input (-).")};
@@ -122,6 +131,9 @@ inline constexpr Msgid kStoppedAtOnce{
 inline constexpr Msgid kStdinName{N_("standard input")};
 inline constexpr Msgid kStdoutName{N_("standard output")};
 inline constexpr Msgid kHeldFileName{N_("the temporary file of standard input")};
+// The held file cannot be made: the first %s is why, with kTemporaryFolder as its name.
+inline constexpr Msgid kHeldFileNotMade{N_("The temporary file of standard input could not be created: %s")};
+inline constexpr Msgid kTemporaryFolder{N_("the temporary folder %s (set by %s)")};
 inline constexpr Msgid kLateZeroByte{
     N_("Standard input holds a zero byte after its first 1 MB; the text written out is incomplete. "
        "Save it to a file and clean that.")};

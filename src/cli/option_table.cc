@@ -56,12 +56,15 @@ Msgid PatternFaultText(PatternFault fault) {
     case PatternFault::kBadCount: return msg::kPatternBadCount;
     case PatternFault::kOpenBracket: return msg::kPatternOpenBracket;
     case PatternFault::kBadClass: return msg::kPatternBadClass;
+    case PatternFault::kCollating: return msg::kPatternCollating;
     case PatternFault::kBadRange: return msg::kPatternBadRange;
     case PatternFault::kNotAscii: return msg::kPatternNotAscii;
     case PatternFault::kOpenParen: return msg::kPatternOpenParen;
-    case PatternFault::kStrayParen: return msg::kPatternStrayParen;
+    case PatternFault::kBackReference: return msg::kPatternBackReference;
     case PatternFault::kBadEscape: return msg::kPatternBadEscape;
+    case PatternFault::kControlEscape: return msg::kPatternControlEscape;
     case PatternFault::kTooLarge: return msg::kPatternTooLarge;
+    case PatternFault::kTooSlow: return msg::kPatternTooSlow;
   }
   return msg::kPatternTooLarge;
 }
@@ -72,16 +75,13 @@ bool KeepComments(CommandLine& line, std::string* error) {
   std::size_t which = 0;
   line.options.kept = KeptComments::Make(line.options.m_bKeepMarkers != 0, line.options.keep_patterns, &fault, &which);
   if (line.options.kept != nullptr || line.options.keep_patterns.empty()) return true;
-  // The pattern, and a caret under the byte at fault (a wide character takes two columns).
+  // The pattern quoted as a name is, and a caret under the byte at fault.
   const std::string& pattern = line.options.keep_patterns[which];
-  std::string caret;
-  for (std::size_t i = 0; i < fault.at && i < pattern.size(); ++i) {
-    const auto c = static_cast<unsigned char>(pattern[i]);
-    if ((c & 0xC0) != 0x80) caret += (c >= 0xE0 && c < 0xF0) ? "  " : " ";
-  }
+  std::size_t column = 0;
+  const std::string shown = QuoteName(pattern, fault.at, &column);
   char head[512];
   std::snprintf(head, sizeof head, Tr(msg::kBadPattern), fault.at + 1, Tr(PatternFaultText(fault.fault)));
-  *error = std::string(head) + "\n  " + pattern + "\n  " + caret + "^";
+  *error = std::string(head) + "\n  " + shown + "\n  " + std::string(column, ' ') + "^";
   line.options.keep_patterns.erase(line.options.keep_patterns.begin() + static_cast<std::ptrdiff_t>(which));
   return false;
 }

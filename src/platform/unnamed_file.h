@@ -9,6 +9,14 @@
 
 namespace gorvane::platform {
 
+// The folder that temporary files go to, and the environment variable that sets it,
+// for messages when one cannot be made there.
+struct TemporaryFolder {
+  std::string path;
+  const char* variable;
+};
+TemporaryFolder TemporaryFolderOfUser();
+
 class UnnamedFile {
  public:
   explicit UnnamedFile(std::string shown_name);

@@ -13,8 +13,8 @@ namespace {
 [[noreturn]] void Fail(int code, const std::string& name) { AfxThrowFileException(CauseFromErrno(code), code, name); }
 
 int OpenUnnamed(const std::string& shown) {
-  const char* dir = std::getenv("TMPDIR");
-  if (!dir || !*dir) dir = "/tmp";
+  const std::string folder = TemporaryFolderOfUser().path;
+  const char* dir = folder.c_str();
   int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno, shown);
@@ -27,6 +27,11 @@ int OpenUnnamed(const std::string& shown) {
 }
 
 }  // namespace
+
+TemporaryFolder TemporaryFolderOfUser() {
+  const char* dir = std::getenv("TMPDIR");
+  return {dir != nullptr && *dir != '\0' ? dir : "/tmp", "TMPDIR"};
+}
 
 UnnamedFile::UnnamedFile(std::string shown_name) : name_(std::move(shown_name)), handle_(OpenUnnamed(name_)) {}
 

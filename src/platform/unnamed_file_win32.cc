@@ -5,6 +5,7 @@
 
 #include "errors/failure.h"
 #include "platform/unnamed_file.h"
+#include "platform/wide_path.h"
 
 namespace gorvane::platform {
 namespace {
@@ -34,6 +35,12 @@ std::intptr_t OpenUnnamed(const std::string& shown) {
 }
 
 }  // namespace
+
+TemporaryFolder TemporaryFolderOfUser() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+  return {n == 0 || n > MAX_PATH ? std::string() : Wtf8FromWide(std::wstring_view(folder, n)), "TMP"};
+}
 
 UnnamedFile::UnnamedFile(std::string shown_name) : name_(std::move(shown_name)), handle_(OpenUnnamed(name_)) {}
 
