@@ -79,12 +79,10 @@ TEST_F(DiffNames, HeadersAreGits) {
     }
     ours += UnifiedDiff(name, "a\n", "b\n", deleted, DiffStyle{.colour = true});
   }
-  ASSERT_EQ(
-      std::system(
-          (repo + "git -c core.quotePath=true diff --color=always >../" + dir_.filename().string() + ".git").c_str()),
-      0);
-  std::string gits = Slurp(dir_.string() + ".git");
-  std::filesystem::remove(dir_.string() + ".git");
+  // Git's diff goes inside its own folder, which the diff never lists, so that nothing
+  // is written beside the scratch folder.
+  ASSERT_EQ(std::system((repo + "git -c core.quotePath=true diff --color=always >.git/gits.diff").c_str()), 0);
+  const std::string gits = Slurp((dir_ / ".git" / "gits.diff").string());
   // Only the lines that name files: git adds its "index" lines, and sorts by name.
   const auto headers = [](const std::string& diff) {
     std::vector<std::string> lines;
