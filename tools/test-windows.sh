@@ -8,10 +8,12 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
+# The zip, the installer and the manifests, which the x86_64 build's tests check.
+cpack --preset win32 >/dev/null
 cmake --preset win32-tests >/dev/null
 cmake --build --preset win32-tests -j "$jobs"
 cmake --preset win64 -DGORVANE_PRODUCT_EXE="$PWD/build/win32/src/app/Gorvane.exe" \
-  -DGORVANE_PRODUCT_COMMAND="$PWD/build/win32/src/cli/gorvane.exe" >/dev/null
+  -DGORVANE_PRODUCT_COMMAND="$PWD/build/win32/src/cli/gorvane.exe" -DGORVANE_WINDOWS_PACKAGES="$PWD/build/packages" >/dev/null
 cmake --build --preset win64 -j "$jobs"
 
 source tools/wine-session.sh
