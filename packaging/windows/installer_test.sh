@@ -98,6 +98,12 @@ check_found_through_path() {
 long_path='C:\Own Tools'
 while ((${#long_path} < 3000)); do long_path+=";C:\\Tools\\folder number ${#long_path}"; done
 long_path+=';'
+# The session's own user PATH comes back at the end, for the tests after this one.
+if user_path=$(reg_value "$user_environment" Path); then
+  trap 'set_path "$user_environment" "$user_path"' EXIT
+else
+  trap 'win reg delete "$user_environment" /v Path /f >/dev/null' EXIT
+fi
 set_path "$user_environment" "$long_path"
 machine_path=$(reg_value "$machine_environment" Path)
 
