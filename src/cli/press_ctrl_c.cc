@@ -27,6 +27,10 @@ std::wstring Quoted(const std::wstring& argument) {
   return out + L"\"";
 }
 
+// Lets the key pass this program by. A named function, as the handler must be
+// __stdcall on 32-bit Windows, which a lambda's conversion does not give.
+BOOL WINAPI IgnoreCtrl(DWORD) { return TRUE; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -49,9 +53,9 @@ int wmain(int argc, wchar_t** argv) {
   // they are kept first above).
   ::FreeConsole();
   if (!::AllocConsole()) return 124;
-  // A handler of its own lets the key pass this program by; ignoring it instead would
-  // be inherited by the program started.
-  ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+  // A handler of its own rather than ignoring the key, which the program started would
+  // inherit.
+  ::SetConsoleCtrlHandler(IgnoreCtrl, TRUE);
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
     return 126;
