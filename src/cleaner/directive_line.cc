@@ -9,9 +9,12 @@ namespace gorvane {
 namespace {
 
 constexpr std::string_view kDefineWord = "define";
-constexpr std::string_view kIncludeWords[] = {"include", "include_next", "import"};
+constexpr std::string_view kIncludeWords[] = {"include", "include_next", "import", "embed"};
 constexpr std::string_view kIfWords[] = {"if", "elif"};
-constexpr std::string_view kHasIncludeWords[] = {"__has_include", "__has_include_next"};
+constexpr std::string_view kHasIncludeWords[] = {"__has_include", "__has_include_next", "__has_embed"};
+// A C++ module import is no directive, but its "<...>" is a header name all the same.
+constexpr std::string_view kImportWord = "import";
+constexpr std::string_view kExportWord = "export";
 
 template <std::size_t N>
 bool OneOf(std::string_view word, const std::string_view (&words)[N]) {
@@ -37,8 +40,18 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
       case At::kNone: return;
       case At::kLineStart:
         if (!skip_blanks()) return;
+        if (*p == 'i' || *p == 'e') {
+          at_ = At::kLineWord;
+          word_len_ = 0;
+          break;
+        }
         at_ = *p == '#' ? At::kHash : *p == '%' ? At::kPercent : At::kNone;
         ++p;
+        break;
+      case At::kAfterExport:
+        if (!skip_blanks()) return;
+        at_ = *p == 'i' ? At::kImportWord : At::kNone;
+        word_len_ = 0;
         break;
       case At::kPercent: at_ = *p++ == ':' ? At::kHash : At::kNone; break;
       case At::kHash:
@@ -50,6 +63,8 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
           at_ = At::kNone;
         }
         break;
+      case At::kLineWord:
+      case At::kImportWord:
       case At::kIfWord:
       case At::kDirective: {
         for (; p < end && IsIdentByte(*p); ++p) {
@@ -62,7 +77,11 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
         const std::string_view word = word_len_ <= sizeof(word_)
                                           ? std::string_view(reinterpret_cast<const char*>(word_), word_len_)
                                           : std::string_view();
-        if (at_ == At::kIfWord) {
+        if (at_ == At::kLineWord || at_ == At::kImportWord) {
+          at_ = word == kImportWord                           ? At::kInclude
+                : at_ == At::kLineWord && word == kExportWord ? At::kAfterExport
+                                                              : At::kNone;
+        } else if (at_ == At::kIfWord) {
           at_ = OneOf(word, kHasIncludeWords) ? At::kHasInclude : At::kIf;
         } else if (word == kDefineWord) {
           at_ = IsBlank(*p++) ? At::kAfterDefine : At::kNone;

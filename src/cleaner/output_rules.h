@@ -98,8 +98,10 @@ class OutputRules {
     if (pending_spaces_ != 0) FlushSpaces(kind, first, out);
     if (!line_content_) {
       line_content_ = true;
-      // A backslash first may be a splice in front of the '#'.
-      directive_.set(read_directives_ && (first == '#' || first == '%' || first == '\\' || byte_class::IsBlank(first))
+      // A backslash first may be a splice in front of the '#'; an 'i' or 'e' may begin
+      // "import" or "export import".
+      directive_.set(read_directives_ && (first == '#' || first == '%' || first == '\\' || first == 'i' ||
+                                          first == 'e' || byte_class::IsBlank(first))
                          ? DirectiveLine::At::kLineStart
                          : DirectiveLine::At::kNone);
     }

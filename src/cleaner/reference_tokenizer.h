@@ -6,7 +6,8 @@
 // name in "#define NAME" and what follows it on the line is a token " ", since it tells an object-like macro. After
 // "#include", "#include_next" and "#import", and after "__has_include(" or "__has_include_next(" on an "#if" or
 // "#elif" line, a '<' opens a header name, one token up to the '>' or the line end
-// (unterminated, it is an error to compilers, and left as it stands).
+// (unterminated, it is an error to compilers, and left as it stands); so it does after "#embed", after
+// "__has_embed(" there, and after "import" or "export import" first on a line.
 #pragma once
 
 #include <algorithm>
@@ -44,6 +45,7 @@ class Tokenizer {
     bool if_line = false;                        // an "#if" or "#elif" line
     bool header_next = false;                    // a '<' next opens a header name
     std::string last;                            // the last token on the line, without splices
+    int line_tokens = 0;                         // tokens on the logical line before this one
     if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;  // a UTF-8 byte-order mark is no token
     // The leading comments end at the first token of a logical line unless it begins
     // a directive ('#', "%:"), or a backslash begins the line.
@@ -71,6 +73,7 @@ class Tokenizer {
         directive = -1;
         header_next = false;
         line_has_token = false;
+        line_tokens = 0;
         continue;
       }
       if (c == '/' && (At(i_ + 1) == '/' || At(i_ + 1) == '*')) {
@@ -101,8 +104,14 @@ class Tokenizer {
       const std::string word = Spliced(text);
       const bool name_of_directive = directive >= 0 && define_at == 1;
       if (name_of_directive) if_line = word == "if" || word == "elif";
-      header_next = (name_of_directive && (word == "include" || word == "include_next" || word == "import")) ||
-                    (if_line && word == "(" && (last == "__has_include" || last == "__has_include_next"));
+      const bool import =
+          word == "import" && directive < 0 && (line_tokens == 0 || (line_tokens == 1 && last == "export"));
+      header_next =
+          import ||
+          (name_of_directive && (word == "include" || word == "include_next" || word == "import" || word == "embed")) ||
+          (if_line && word == "(" &&
+           (last == "__has_include" || last == "__has_include_next" || last == "__has_embed"));
+      ++line_tokens;
       last = word;
       if (directive >= 0 && define_at == 3 && blank) {
         tokens.push_back({" ", directive});

@@ -391,6 +391,16 @@ bool TextCleaner::NoDirectiveSince() const {
          (lazy_directive_.at() == Directive::kNone || lazy_directive_.at() == Directive::kLineStart);
 }
 
+// Whether a '<' stands between the last line end before `to` and `to`, as far as the
+// buffer being read goes back; where it goes back no further, it may.
+bool TextCleaner::AngleOnLine(const Byte* to) const {
+  for (const Byte* k = to; k > feed_begin_; --k) {
+    if (k[-1] == '<') return true;
+    if (k[-1] == '\n' || k[-1] == '\r') return false;
+  }
+  return true;
+}
+
 void TextCleaner::DirectiveAt(const Byte* to) {
   if (!NoDirectiveSince()) CatchUpDirective(to);
 }
@@ -410,7 +420,8 @@ void TextCleaner::DirectiveBeforeComment(const Byte* to) {
       const Byte c = k[-1];
       const bool line_end = c == '\n' || c == '\r';
       const Byte* const before = c == '\n' && k[-2] == '\r' ? k - 2 : k - 1;
-      if (!line_end ? !IsBlank(c) && c != '\\' : before[-1] != '\\') {
+      // A word before the comment may be the "import" or "export" that a header name follows.
+      if (!line_end ? !IsBlank(c) && c != '\\' && !IsIdentByte(c) : before[-1] != '\\') {
         lazy_directive_.set(line_end ? Directive::kLineStart : Directive::kNone);
         lazy_at_ = at;
         lazy_tail_[0] = to[-2];
@@ -445,9 +456,10 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
     const std::ptrdiff_t first = *e == '\n' && byte_at(i - 1) == '\r' ? i - 1 : i;
     if (!backslash_at(first - 1)) {
       from = e + 1;
-      // Only a line that begins with '#', "%:" or a splice can be a directive.
+      // Only a line that begins with '#', "%:", a splice, "import" or "export import"
+      // can hold a header name.
       while (from < to && IsBlank(*from)) ++from;
-      const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
+      const bool may = from == to || *from == '#' || *from == '%' || *from == '\\' || *from == 'i' || *from == 'e';
       lazy_directive_.set(may ? Directive::kLineStart : Directive::kNone);
       break;
     }
@@ -775,7 +787,16 @@ template <int N, ScanWidth W>
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (lazy_directives_) DirectiveAt(q);
+  if (lazy_directives_) {
+    // No '#' since the state was read: only a '<' on the line, behind an "import",
+    // can have opened a header name, and only a comment's opener needs to know.
+    const bool opener = q + 1 < end && (q[1] == '/' || q[1] == '*');
+    if (opener && NoDirectiveSince() && AngleOnLine(q)) {
+      CatchUpDirective(q);
+    } else {
+      DirectiveAt(q);
+    }
+  }
   if (InHeaderName()) {
     CodeBytes(q, 1, out);
     return q + 1;

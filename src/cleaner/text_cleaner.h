@@ -177,13 +177,14 @@ class TextCleaner {
     rules_.LineEnd(bytes, n, splice, out);
     if (!splice) leading_.line_has_token = false;
   }
-  // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
+  // Inside a header name ("#include <...>" and the like): "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
   void StepLazyDirective(const Byte* p, const Byte* end);
   // Whether the state at lazy_at_ waits for a '#' or "%:" and none was read since.
   bool NoDirectiveSince() const;
   void DirectiveAt(const Byte* to);  // CatchUpDirective, where the state could change
+  bool AngleOnLine(const Byte* to) const;
   // CatchUpDirective before a kept block comment, which needs the state where it begins.
   void DirectiveBeforeComment(const Byte* to);
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);

@@ -164,6 +164,24 @@ const Case kCases[] = {
      "int a; /* c */␊  /* c */ #include <a//b.h> // c␊x; /* c */ #include <a//b.h> // d␊ /* c */ %: include <a//b.h> "
      "// e␊",
      "int a; /* c */␊  /* c */ #include <a//b.h> ␊x; /* c */ #include <a␊ /* c */ %: include <a//b.h> ␊"},
+    // C23 "#embed" and "__has_embed(", and a C++ "import" or "export import" first on a
+    // line (no directive, but read as one), take a header name too; each option set
+    // reads directives its own way.
+    {"header_name_after_embed", "", "#embed <a//b.dat> // c␊#if __has_embed(<a//b.dat>) // d␊",
+     "#embed <a//b.dat> ␊#if __has_embed(<a//b.dat>) ␊"},
+    {"header_name_after_embed_blank_lines", "bl", "#embed <a/*x*/b.dat> /* c */␊#elif __has_embed( <a//b.dat>)␊",
+     "#embed <a/*x*/b.dat>␊#elif __has_embed( <a//b.dat>)␊"},
+    {"header_name_after_import", "", "import <a//b.h>; // c␊  export import<a//c.h>;␊import\\␊ <a//d.h>;␊",
+     "import <a//b.h>; ␊  export import<a//c.h>;␊import\\␊ <a//d.h>;␊"},
+    {"header_name_after_import_block_comments", "b",
+     "import <a/*x*/b.h>; /* c */␊export /* c */ import /**/ <a//c.h>;␊/* c */ import <a//d.h>;␊",
+     "import <a/*x*/b.h>; ␊export  import  <a//c.h>;␊ import <a//d.h>;␊"},
+    {"header_name_after_import_behind_kept_comments", "",
+     "export /* c */ import /* d */ <a//c.h>;␊/* c */ import <a//d.h>; // e␊",
+     "export /* c */ import /* d */ <a//c.h>;␊/* c */ import <a//d.h>; ␊"},
+    {"import_elsewhere_reads_no_header_name", "b",
+     "x import <a//b.h>;␊important <a//b.h>;␊export module <a//b.h>;␊imports <a//b.h>;␊a = b < c; // d␊",
+     "x import <a␊important <a␊export module <a␊imports <a␊a = b < c; ␊"},
     // Elsewhere a '<' is an ordinary token.
     {"less_than_is_no_header_name", "b",
      "#if A < B // c␊#define INC <a//b.h>␊x = a <b/* c */> c;␊#if X__has_include(<a//b.h>)␊#pragma include <a//b>␊",
@@ -319,6 +337,9 @@ const Case kCases[] = {
     {"coverity", "m", "// coverity[overrun-local]␊", "// coverity[overrun-local]␊"},
     {"lcov_and_gcovr", "bm", "a; // LCOV_EXCL_LINE␊/* LCOV_EXCL_START */ /* LCOV_EXCL_STOP */ // GCOVR_EXCL_BR_LINE␊",
      "a; // LCOV_EXCL_LINE␊/* LCOV_EXCL_START */ /* LCOV_EXCL_STOP */ // GCOVR_EXCL_BR_LINE␊"},
+    // Every lcov marker, the branch and exception ones too.
+    {"lcov_branch_markers", "bm", "a; // LCOV_EXCL_BR_LINE␊/* LCOV_EXCL_BR_START */ // LCOV_EXCL_EXCEPTION_BR_STOP␊",
+     "a; // LCOV_EXCL_BR_LINE␊/* LCOV_EXCL_BR_START */ // LCOV_EXCL_EXCEPTION_BR_STOP␊"},
     {"lint_words", "bm",
      "/*NOTREACHED*/ /* ARGSUSED */ /*VARARGS2*/ /* LINTED */ /*PRINTFLIKE1*/ /*SCANFLIKE2*/ /*x*/␊",
      "/*NOTREACHED*/ /* ARGSUSED */ /*VARARGS2*/ /* LINTED */ /*PRINTFLIKE1*/ /*SCANFLIKE2*/ ␊"},
