@@ -22,9 +22,12 @@ namespace gorvane::test_support {
 
 // A comment, as offsets into the text. `leading`: it stands before the first line of
 // code (a line that is no directive), and not inside a directive line.
+// `body`: just behind its opener, which may hold `opener_splices` line splices.
 struct Comment {
   std::size_t start, end;
   bool block, closed, leading;
+  std::size_t body = 0;
+  int opener_splices = 0;
 };
 
 struct Token {
@@ -76,12 +79,17 @@ class Tokenizer {
         line_tokens = 0;
         continue;
       }
-      if (c == '/' && (At(i_ + 1) == '/' || At(i_ + 1) == '*')) {
+      // Line splices may stand between the two bytes of an opener.
+      std::size_t second = i_ + 1;
+      int opener_splices = 0;
+      for (std::size_t n; c == '/' && (n = Splice(second)) != 0; second += n) ++opener_splices;
+      if (c == '/' && (At(second) == '/' || At(second) == '*')) {
         const std::size_t from = i_;
-        const bool block = At(i_ + 1) == '*';
+        const bool block = At(second) == '*';
+        i_ = block ? second - 1 : second + 1;  // where SkipBlockComment takes its opener
         const bool closed = block ? SkipBlockComment() : true;
         if (!block) SkipLineComment();
-        comments_.push_back({from, i_, block, closed, lead_open && !line_has_token});
+        comments_.push_back({from, i_, block, closed, lead_open && !line_has_token, second + 1, opener_splices});
         blank = blank || block;
         continue;
       }
@@ -183,7 +191,7 @@ class Tokenizer {
   }
 
   // Ends at the first '/' with a '*' before it, line splices between them allowed;
-  // the opener's own '*' does not count. False when the text ends first.
+  // the opener's own '*' (at i_ + 1) does not count. False when the text ends first.
   bool SkipBlockComment() {
     const std::size_t body = i_ + 2;
     for (std::size_t j = body; j < s_.size(); ++j) {

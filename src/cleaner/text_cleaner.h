@@ -32,8 +32,8 @@ class TextCleaner {
   bool Finish(OutBuffer& out);
   std::uint64_t replay_from() const { return replay_from_; }
   // Where replay_from() could point if the text ended now or later: just behind the
-  // "/*" of a removed block comment still open, or at the "//" of the line comment being
-  // read; kNoReplay while neither is. A caller that cannot read its input twice keeps
+  // "/*" of a removed block comment still open (behind its '/' where line splices stand
+  // in it), or at the "//" of the line comment being read; kNoReplay while neither is. A caller that cannot read its input twice keeps
   // the bytes from here on.
   static constexpr std::uint64_t kNoReplay = ~std::uint64_t{0};
   std::uint64_t open_comment_from() const;
@@ -51,6 +51,10 @@ class TextCleaner {
   enum class Word : std::uint8_t;
   enum class StarEnd : std::uint8_t;
   enum class CommentTail : std::uint8_t;
+  enum class Opener : std::uint8_t;
+  // The most line splices read at once between the two bytes of a comment's opener:
+  // the bytes held back hold them all.
+  static constexpr int kOpenerSplices = 4;
   using Directive = DirectiveLine::At;
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
@@ -114,7 +118,15 @@ class TextCleaner {
   const Byte* QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LineComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
-  void OpenBlockComment(const Byte* body, OutBuffer& out);
+  // `slash` is the opener's '/', `body` just behind its '*' (line splices may stand between).
+  void OpenBlockComment(const Byte* slash, const Byte* body, OutBuffer& out);
+  void OpenKeptBlock();
+  const Byte* SlashSplices(const Byte* p, const Byte* end, OutBuffer& out);
+  // Whether line splices stand inside the opener of the open block comment, and where
+  // it is read again from when it stays after all: behind its "/*", or behind its '/'.
+  bool SplicedOpener() const { return comment_body_ - comment_from_ > 2; }
+  std::uint64_t ReopenAt() const { return SplicedOpener() ? comment_from_ + 1 : comment_body_; }
+  void ReopenBlock(bool verbatim, OutBuffer& out);
   const Byte* BlockComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RemovedComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* KeptByText(const Byte* q, const Byte* end, OutBuffer& out);
@@ -141,7 +153,7 @@ class TextCleaner {
   void RawBytes(const Byte* p, const Byte* end, OutBuffer& out);
 
   void OpenLiteral(Byte quote, OutBuffer& out);
-  void StartLineComment(std::uint64_t slash_at);
+  void StartLineComment(const Byte* slash, const Byte* body);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
   bool SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out);
@@ -222,7 +234,9 @@ class TextCleaner {
   // The open block comment.
   bool keep_comment_ = false;       // it stays in the output
   bool verbatim_ = false;           // it stays byte for byte
+  std::uint64_t comment_from_ = 0;  // input offset of its '/'
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
+  Opener opener_{};                 // while lex_ is kSlashSplices
 
   // The open line comment.
   struct OpenLineComment {

@@ -417,6 +417,44 @@ TEST(DirectiveLine, TrailBackslashWhereverThePiecesAreCut) {
   }
 }
 
+// A line splice of any form may stand between the two bytes of "/*", "*/" and "//":
+// compilers read the opener all the same (gcc -E gives the tokens of each output as of
+// its input), wherever the pieces are cut. Behind more splices than the cleaner reads
+// at once, the comment stays.
+TEST(SplicedOpeners, AreReadAsCompilersReadThemWhereverThePiecesAreCut) {
+  const struct {
+    const char* flags;
+    std::string_view input, expected;
+  } kTexts[] = {
+      {"b", "int a = 4 /\\␊* half *\\␊// 2;␊", "int a = 4 / 2;␊"},
+      {"b", "int a = 4 /\\↵* half *\\↵// 2;␊", "int a = 4 / 2;␊"},
+      {"b", "int a = 4 /\\␍* half *\\␍// 2;␊", "int a = 4 / 2;␊"},
+      {"b", "int a = 4 /\\␊\\↵\\␍* half */ 2;␊", "int a = 4  2;␊"},
+      {"", "x = 1 /\\␊/ c␊y;␊", "x = 1 ␊y;␊"},
+      {"", "x = 1 /\\↵\\␊/ c\\␊y;␊z;␊", "x = 1 ␊z;␊"},
+      {"b", "#define X 1 /\\␊* c */ + 2␊", "#define X 1  + 2␊"},
+      {"b", "#include /\\␊* c */ <a//b.h>␊", "#include  <a//b.h>␊"},
+      {"", "#include /\\␊* c */ <a//b.h> // d␊", "#include /\\␊* c */ <a//b.h> ␊"},
+      {"", "a /\\␊* kept */ b; // c␊", "a /\\␊* kept */ b; ␊"},
+      {"bn", "a /\\␊* c */ b;␊c;␊", "a \\␊ b;␊c;␊"},
+      {"n", "a /\\␊/ c␊b;␊", "a \\␊␊b;␊"},
+      {"b", "a = b /\\␊ c; /**/␊", "a = b /\\␊ c; ␊"},
+      {"b", "a /\\␊* open␊", "a /\\␊* open␊"},
+      {"bm", "a; /\\↵* NOLINT *\\↵/ b; /\\␊* x */␊", "a; /\\↵* NOLINT *\\↵/ b; ␊"},
+      {"bk", "/\\␊* Copyright A */␊int a; /\\␊*! k */ /\\␊* x */␊", "/\\␊* Copyright A */␊int a; /\\␊*! k */ ␊"},
+      {"bl", "a /\\␊\\␊\\␊\\␊\\␊* long */ b;␊", "a /\\␊\\␊\\␊\\␊\\␊* long */ b;␊"},
+      {"e", "a /\\␊\\␊\\␊\\␊\\␊/ long␊b;␊", "a /\\␊\\␊\\␊\\␊\\␊/ long␊b;␊"},
+      {"b", "a /\\␊\\␊\\␊\\␊\\␊ b;␊", "a /\\␊\\␊\\␊\\␊\\␊ b;␊"},
+  };
+  for (const auto& t : kTexts) {
+    const std::string text = Bytes(t.input);
+    for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+      EXPECT_EQ(test_support::CleanInChunks(text, Opts(t.flags), nullptr, chunk), Bytes(t.expected))
+          << t.flags << " " << t.input << " in pieces of " << chunk;
+    }
+  }
+}
+
 TEST(KeptMarkers, FallThroughCommentsAsGccReadsThem) {
   struct Form {
     const char* comment;
