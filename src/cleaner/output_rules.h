@@ -34,6 +34,14 @@ class OutputRules {
   // nothing reads the output side's directive state or what a removed block comment
   // leaves, so that a tab inside a run and one on its own give the same bytes.
   void TabsInRuns(bool in_runs) { tabs_in_runs_ = in_runs; }
+  // Whether a removed block comment that alone kept two tokens apart leaves a blank
+  // inside parentheses and on a directive line, where stringizing and the rule that a
+  // macro is redefined only identically see it: block comments removed, and blanks not
+  // squeezed. The parentheses of code are counted only then.
+  void KeepCommentBlanks(bool keep) { comment_blanks_ = keep; }
+  // How many parentheses of code are open; a kept comment's own are none of them.
+  std::int64_t parens() const { return parens_; }
+  void set_parens(std::int64_t parens) { parens_ = parens; }
   DirectiveLine& directive() { return directive_; }
   const DirectiveLine& directive() const { return directive_; }
 
@@ -89,15 +97,21 @@ class OutputRules {
       // First in the text, it keeps apart only a byte-order mark, which would read
       // as the text's own behind nothing.
       // A lead byte without its trail would take a trail behind the comment for one.
+      // Inside parentheses and on a directive line it is the blank it was to the
+      // compiler: "#x" and a macro's body see it.
       if (last_ == Last::kStart ? first == 0xEF
                                 : byte_class::CouldJoinAfter(prev_byte_, last_byte_, first) ||
-                                      directive_.at() == DirectiveLine::At::kName || (lone_lead_ && trail_[first]))
+                                      directive_.at() == DirectiveLine::At::kName || (lone_lead_ && trail_[first]) ||
+                                      (comment_blanks_ && (parens_ > 0 || directive_line_)))
         ++pending_spaces_;
     }
     lone_lead_ = false;
     if (pending_spaces_ != 0) FlushSpaces(kind, first, out);
     if (!line_content_) {
       line_content_ = true;
+      // A directive's parentheses end with its line.
+      directive_line_ = first == '#' || first == '%' || first == '\\';
+      parens_before_directive_ = parens_;
       // A backslash first may be a splice in front of the '#'; an 'i' or 'e' may begin
       // "import" or "export import".
       directive_.set(read_directives_ && (first == '#' || first == '%' || first == '\\' || first == 'i' ||
@@ -134,6 +148,9 @@ class OutputRules {
     // Without waiting spaces, CR, LF and spaces come inside runs of code.
     last_cr_ = b == '\r';
     if (directive_.open()) directive_.Step(p, n);
+    if (comment_blanks_) {
+      for (std::size_t i = 0; i < n; ++i) parens_ += (p[i] == '(') - (p[i] == ')');
+    }
     if (!spaces_wait_ && b == ' ') {
       last_ = Last::kSpace;
       std::size_t k = n - 1;
@@ -236,6 +253,8 @@ class OutputRules {
     any_line_end_ = true;
     comment_line_ = false;
     line_content_ = false;
+    if (directive_line_) parens_ = parens_before_directive_;
+    directive_line_ = false;
     directive_.set(DirectiveLine::At::kNone);
     prev_byte_ = last_byte_;
     last_byte_ = '\n';
@@ -307,6 +326,10 @@ class OutputRules {
   bool lone_lead_ = false;     // the last byte written is a lead byte that took no trail
   std::uint64_t pending_spaces_ = 0;
   DirectiveLine directive_{DirectiveLine::At::kNone};
+  bool comment_blanks_ = false;
+  bool directive_line_ = false;  // the logical line may be a directive
+  std::int64_t parens_ = 0;
+  std::int64_t parens_before_directive_ = 0;
 };
 
 }  // namespace gorvane

@@ -153,6 +153,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     leading_.state = Leading::kOpen;
     leading_.region = true;
   }
+  rules_.KeepCommentBlanks(block_ && options.m_bExtraSpaces == 0);
   if (auto kept = KeptComments::For(options)) keeper_ = std::make_shared<CommentKeeper>(std::move(kept));
   PickScanners();
 }
@@ -1152,6 +1153,7 @@ void TextCleaner::OpenBlockComment(const Byte* slash, const Byte* body, OutBuffe
 // A block comment that stays, before its opener goes out.
 void TextCleaner::OpenKeptBlock() {
   keep_comment_ = true;
+  parens_around_comment_ = rules_.parens();
   star_ = StarEnd::kOther;
   rules_.directive().Blank();
   // First on its line, the comment is a blank before what may yet be a directive.
@@ -1343,6 +1345,7 @@ template <int N, ScanWidth W>
           lex_ = Lex::kCode;
           word_ = Word::kNone;
           rules_.directive().set(directive_around_comment_);
+          rules_.set_parens(parens_around_comment_);
           if (lazy_directives_) PassCommentForDirective(q + 1);
           return q + 1;
         }

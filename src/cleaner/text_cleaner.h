@@ -33,8 +33,8 @@ class TextCleaner {
   std::uint64_t replay_from() const { return replay_from_; }
   // Where replay_from() could point if the text ended now or later: just behind the
   // "/*" of a removed block comment still open (behind its '/' where line splices stand
-  // in it), or at the "//" of the line comment being read; kNoReplay while neither is. A caller that cannot read its input twice keeps
-  // the bytes from here on.
+  // in it), or at the "//" of the line comment being read; kNoReplay while neither is. A caller that cannot read its
+  // input twice keeps the bytes from here on.
   static constexpr std::uint64_t kNoReplay = ~std::uint64_t{0};
   std::uint64_t open_comment_from() const;
   // Whether the output differs from the input so far.
@@ -304,6 +304,7 @@ class TextCleaner {
   Byte lazy_tail_[2] = {};       // the two bytes before lazy_at_
   // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
   Directive directive_around_comment_{};
+  std::int64_t parens_around_comment_ = 0;  // ... and how many parentheses were open
 };
 
 // Ends a cleaning after the last Feed: `feed_from(offset)` feeds the text again from
