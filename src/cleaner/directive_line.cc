@@ -26,6 +26,25 @@ bool OneOf(std::string_view word, const std::string_view (&words)[N]) {
 
 }  // namespace
 
+// The word at p on a line that may begin "import" or "export import": settled at once
+// where the bytes tell (most lines that begin with an 'i' or 'e' begin "if", "int" or
+// "else"), else read by `reader` as they come.
+const DirectiveLine::Byte* DirectiveLine::FirstWord(const Byte* p, const Byte* end, std::string_view word, At reader) {
+  const std::size_t have = static_cast<std::size_t>(end - p);
+  if (std::memcmp(p, word.data(), have < word.size() ? have : word.size()) != 0) {
+    at_ = At::kNone;
+    return end;
+  }
+  if (have > word.size()) {
+    const bool whole = !byte_class::IsIdentByte(p[word.size()]);
+    at_ = !whole ? At::kNone : word == kImportWord ? At::kInclude : At::kAfterExport;
+    return whole ? p + word.size() : end;
+  }
+  at_ = reader;
+  word_len_ = 0;
+  return p;
+}
+
 // Each state takes the run of bytes it stays in at once: blanks, a word, a header name.
 void DirectiveLine::Step(const Byte* p, std::size_t n) {
   using byte_class::IsBlank;  // a form feed or vertical tab is a blank here too
@@ -41,8 +60,7 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
       case At::kLineStart:
         if (!skip_blanks()) return;
         if (*p == 'i' || *p == 'e') {
-          at_ = At::kLineWord;
-          word_len_ = 0;
+          p = FirstWord(p, end, *p == 'i' ? kImportWord : kExportWord, At::kLineWord);
           break;
         }
         at_ = *p == '#' ? At::kHash : *p == '%' ? At::kPercent : At::kNone;
@@ -50,8 +68,7 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
         break;
       case At::kAfterExport:
         if (!skip_blanks()) return;
-        at_ = *p == 'i' ? At::kImportWord : At::kNone;
-        word_len_ = 0;
+        p = FirstWord(p, end, kImportWord, At::kImportWord);
         break;
       case At::kPercent: at_ = *p++ == ':' ? At::kHash : At::kNone; break;
       case At::kHash:

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace gorvane {
 
@@ -64,6 +65,8 @@ class DirectiveLine {
   }
 
  private:
+  const Byte* FirstWord(const Byte* p, const Byte* end, std::string_view word, At reader);
+
   At at_;
   std::uint8_t word_len_ = 0;
   Byte word_[18];  // the word being read, as long as the longest one looked for

@@ -12,7 +12,32 @@
 #include "cleaner/directive_line.h"
 #include "cleaner/out_buffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gorvane {
+
+// The '(' less the ')' in [p, p + n); the bytes up to `readable` may all be read. Most
+// runs of code hold neither, so 16 bytes are looked at a time where they can be.
+[[gnu::always_inline]] inline std::int64_t ParenBalance(const unsigned char* p, std::size_t n,
+                                                        const unsigned char* readable) {
+  std::int64_t balance = 0;
+#if defined(__SSE2__)
+  while (n > 0 && readable - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned in = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+    const unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')))) & in;
+    const unsigned close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')')))) & in;
+    if ((open | close) != 0) balance += __builtin_popcount(open) - __builtin_popcount(close);
+    const std::size_t k = n >= 16 ? 16 : n;
+    p += k;
+    n -= k;
+  }
+#endif
+  for (; n > 0; --n, ++p) balance += (*p == '(') - (*p == ')');
+  return balance;
+}
 
 class OutputRules {
  public:
@@ -148,9 +173,7 @@ class OutputRules {
     // Without waiting spaces, CR, LF and spaces come inside runs of code.
     last_cr_ = b == '\r';
     if (directive_.open()) directive_.Step(p, n);
-    if (comment_blanks_) {
-      for (std::size_t i = 0; i < n; ++i) parens_ += (p[i] == '(') - (p[i] == ')');
-    }
+    if (comment_blanks_) parens_ += ParenBalance(p, n, kWithin ? readable : p + n);
     if (!spaces_wait_ && b == ' ') {
       last_ = Last::kSpace;
       std::size_t k = n - 1;

@@ -399,14 +399,23 @@ bool TextCleaner::NoDirectiveSince() const {
          (lazy_directive_.at() == Directive::kNone || lazy_directive_.at() == Directive::kLineStart);
 }
 
-// Whether a '<' stands between the last line end before `to` and `to`, as far as the
-// buffer being read goes back; where it goes back no further, it may.
-bool TextCleaner::AngleOnLine(const Byte* to) const {
-  for (const Byte* k = to; k > feed_begin_; --k) {
-    if (k[-1] == '<') return true;
-    if (k[-1] == '\n' || k[-1] == '\r') return false;
-  }
-  return true;
+// Whether the physical line of `to` may hold a header name before `to` that no '#'
+// began: it begins with 'i' or 'e' ("import", "export import"), or a comment, and holds a '<', or it
+// goes on from the line before through a splice, or back beyond the buffer being read.
+bool TextCleaner::HeaderNameMayStand(const Byte* to) const {
+  // Mostly only blanks stand before a comment on its line.
+  const Byte* k = to;
+  while (k > feed_begin_ && (k[-1] == ' ' || k[-1] == '\t')) --k;
+  const Byte* const e = k > feed_begin_ && (k[-1] == '\n' || k[-1] == '\r')
+                            ? k - 1
+                            : line_end_scan_->FindLast<kLineStops>(feed_begin_, k);
+  if (e == nullptr) return true;
+  const Byte* const line_end = *e == '\n' && e > feed_begin_ && e[-1] == '\r' ? e - 1 : e;
+  if (line_end == feed_begin_ || line_end[-1] == '\\') return true;
+  const Byte* s = e + 1;
+  while (s < to && IsBlank(*s)) ++s;
+  if (s == to || (*s != 'i' && *s != 'e' && *s != '/')) return false;
+  return std::memchr(s, '<', static_cast<std::size_t>(to - s)) != nullptr;
 }
 
 void TextCleaner::DirectiveAt(const Byte* to) {
@@ -799,7 +808,7 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     // No '#' since the state was read: only a '<' on the line, behind an "import",
     // can have opened a header name, and only a comment's opener needs to know.
     const bool opener = q + 1 < end && (q[1] == '/' || q[1] == '*');
-    if (opener && NoDirectiveSince() && AngleOnLine(q)) {
+    if (opener && NoDirectiveSince() && HeaderNameMayStand(q)) {
       CatchUpDirective(q);
     } else {
       DirectiveAt(q);

@@ -196,7 +196,7 @@ class TextCleaner {
   // Whether the state at lazy_at_ waits for a '#' or "%:" and none was read since.
   bool NoDirectiveSince() const;
   void DirectiveAt(const Byte* to);  // CatchUpDirective, where the state could change
-  bool AngleOnLine(const Byte* to) const;
+  bool HeaderNameMayStand(const Byte* to) const;
   // CatchUpDirective before a kept block comment, which needs the state where it begins.
   void DirectiveBeforeComment(const Byte* to);
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
