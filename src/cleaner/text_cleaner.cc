@@ -1229,7 +1229,7 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   word_ = Word::kNone;
   if (by_text_ && !LeadingOpen() && keeper_->BlockKept()) return KeptByText(q, end, out);
   rules_.RemovedBlockComment();
-  if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(comment_from_ + 1, q, false, out)) return end;
+  if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(ReopenAt(), q, false, out)) return end;
   return q;
 }
 

@@ -123,7 +123,8 @@ class TextCleaner {
   void OpenKeptBlock();
   const Byte* SlashSplices(const Byte* p, const Byte* end, OutBuffer& out);
   // Whether line splices stand inside the opener of the open block comment, and where
-  // it is read again from when it stays after all: behind its "/*", or behind its '/'.
+  // it is read again from when it stays after all or leaves its line ends: behind its
+  // "/*", or behind its '/', so that the line ends in the opener count.
   bool SplicedOpener() const { return comment_body_ - comment_from_ > 2; }
   std::uint64_t ReopenAt() const { return SplicedOpener() ? comment_from_ + 1 : comment_body_; }
   void ReopenBlock(bool verbatim, OutBuffer& out);
