@@ -47,16 +47,20 @@ inline std::string LeftComment(std::string_view once, const CleanOptions& option
   for (const Comment& c : reader.comments()) {
     const std::string_view text = once.substr(c.start, c.end - c.start);
     if (c.block && (!options.m_bBlockComments || !c.closed)) continue;
-    if (options.m_bKeepLicense && (c.leading || text.starts_with("/*!") || text.starts_with("//!"))) continue;
+    // An opener split by more line splices than the cleaner reads at once is kept.
+    if (c.opener_splices > 4) continue;
+    const bool bang = c.body < once.size() && once[c.body] == '!';
+    if (options.m_bKeepLicense && (c.leading || bang)) continue;
     if (by_text) {
       CommentKeeper keeper(by_text);
       keeper.Begin();
-      const auto* body = reinterpret_cast<const unsigned char*>(text.data()) + 2;
+      const auto* body = reinterpret_cast<const unsigned char*>(once.data()) + c.body;
+      const std::size_t size = c.end - c.body;
       if (c.block) {
-        keeper.Block(body, text.size() - 2);
+        keeper.Block(body, size);
         if (keeper.BlockKept()) continue;
       } else {
-        keeper.Line(body, text.size() - 2);
+        keeper.Line(body, size);
         if (keeper.LineKept()) continue;
       }
     }

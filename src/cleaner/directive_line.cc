@@ -9,9 +9,12 @@ namespace gorvane {
 namespace {
 
 constexpr std::string_view kDefineWord = "define";
-constexpr std::string_view kIncludeWords[] = {"include", "include_next", "import"};
+constexpr std::string_view kIncludeWords[] = {"include", "include_next", "import", "embed"};
 constexpr std::string_view kIfWords[] = {"if", "elif"};
-constexpr std::string_view kHasIncludeWords[] = {"__has_include", "__has_include_next"};
+constexpr std::string_view kHasIncludeWords[] = {"__has_include", "__has_include_next", "__has_embed"};
+// A C++ module import is no directive, but its "<...>" is a header name all the same.
+constexpr std::string_view kImportWord = "import";
+constexpr std::string_view kExportWord = "export";
 
 template <std::size_t N>
 bool OneOf(std::string_view word, const std::string_view (&words)[N]) {
@@ -22,6 +25,25 @@ bool OneOf(std::string_view word, const std::string_view (&words)[N]) {
 }
 
 }  // namespace
+
+// The word at p on a line that may begin "import" or "export import": settled at once
+// where the bytes tell (most lines that begin with an 'i' or 'e' begin "if", "int" or
+// "else"), else read by `reader` as they come.
+const DirectiveLine::Byte* DirectiveLine::FirstWord(const Byte* p, const Byte* end, std::string_view word, At reader) {
+  const std::size_t have = static_cast<std::size_t>(end - p);
+  if (std::memcmp(p, word.data(), have < word.size() ? have : word.size()) != 0) {
+    at_ = At::kNone;
+    return end;
+  }
+  if (have > word.size()) {
+    const bool whole = !byte_class::IsIdentByte(p[word.size()]);
+    at_ = !whole ? At::kNone : word == kImportWord ? At::kInclude : At::kAfterExport;
+    return whole ? p + word.size() : end;
+  }
+  at_ = reader;
+  word_len_ = 0;
+  return p;
+}
 
 // Each state takes the run of bytes it stays in at once: blanks, a word, a header name.
 void DirectiveLine::Step(const Byte* p, std::size_t n) {
@@ -37,8 +59,16 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
       case At::kNone: return;
       case At::kLineStart:
         if (!skip_blanks()) return;
+        if (*p == 'i' || *p == 'e') {
+          p = FirstWord(p, end, *p == 'i' ? kImportWord : kExportWord, At::kLineWord);
+          break;
+        }
         at_ = *p == '#' ? At::kHash : *p == '%' ? At::kPercent : At::kNone;
         ++p;
+        break;
+      case At::kAfterExport:
+        if (!skip_blanks()) return;
+        p = FirstWord(p, end, kImportWord, At::kImportWord);
         break;
       case At::kPercent: at_ = *p++ == ':' ? At::kHash : At::kNone; break;
       case At::kHash:
@@ -50,6 +80,8 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
           at_ = At::kNone;
         }
         break;
+      case At::kLineWord:
+      case At::kImportWord:
       case At::kIfWord:
       case At::kDirective: {
         for (; p < end && IsIdentByte(*p); ++p) {
@@ -62,7 +94,11 @@ void DirectiveLine::Step(const Byte* p, std::size_t n) {
         const std::string_view word = word_len_ <= sizeof(word_)
                                           ? std::string_view(reinterpret_cast<const char*>(word_), word_len_)
                                           : std::string_view();
-        if (at_ == At::kIfWord) {
+        if (at_ == At::kLineWord || at_ == At::kImportWord) {
+          at_ = word == kImportWord                           ? At::kInclude
+                : at_ == At::kLineWord && word == kExportWord ? At::kAfterExport
+                                                              : At::kNone;
+        } else if (at_ == At::kIfWord) {
           at_ = OneOf(word, kHasIncludeWords) ? At::kHasInclude : At::kIf;
         } else if (word == kDefineWord) {
           at_ = IsBlank(*p++) ? At::kAfterDefine : At::kNone;

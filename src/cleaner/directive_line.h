@@ -1,10 +1,11 @@
 // Where the words of a directive line stand, read a run of bytes at a time: to keep
 // the blank behind the name in "#define NAME", and to read the "<...>" of
-// "#include" or "__has_include(" as one header name.
+// "#include", "#embed", "__has_include(", "__has_embed(" or a C++ "import" as one header name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace gorvane {
 
@@ -16,7 +17,8 @@ class DirectiveLine {
   // for "#include" (and "#include_next", "#import"), after the directive's name and
   // inside a "<...>" header name; for "#if" and "#elif", between words, inside one,
   // after "__has_include" (or "__has_include_next"), after its '(' and inside its
-  // header name.
+  // header name. A line that begins with "import" or "export import" reads a "<...>"
+  // header name behind them too: kLineWord, kAfterExport and kImportWord read those words.
   enum class At : std::uint8_t {
     kNone,
     kLineStart,
@@ -32,6 +34,9 @@ class DirectiveLine {
     kHasInclude,
     kHasIncludeParen,
     kIfHeaderName,
+    kLineWord,
+    kAfterExport,
+    kImportWord,
   };
 
   explicit DirectiveLine(At at) : at_(at) {}
@@ -52,12 +57,16 @@ class DirectiveLine {
   // A blank written or kept.
   [[gnu::always_inline]] void Blank() {
     // Only a word, the name of "#define NAME" and a '%' that may begin "%:" end at a blank.
-    if (at_ != At::kDirective && at_ != At::kIfWord && at_ != At::kName && at_ != At::kPercent) return;
+    if (at_ != At::kDirective && at_ != At::kIfWord && at_ != At::kName && at_ != At::kPercent &&
+        at_ != At::kLineWord && at_ != At::kImportWord)
+      return;
     static constexpr Byte kBlank = ' ';
     Step(&kBlank, 1);
   }
 
  private:
+  const Byte* FirstWord(const Byte* p, const Byte* end, std::string_view word, At reader);
+
   At at_;
   std::uint8_t word_len_ = 0;
   Byte word_[18];  // the word being read, as long as the longest one looked for

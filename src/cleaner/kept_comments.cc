@@ -16,8 +16,8 @@ constexpr const char* kFallThrough =
 // Words that tools look for anywhere in a comment: clang-tidy, clang-format,
 // include-what-you-use, cppcheck, Coverity, lcov, gcovr and the lint family.
 constexpr const char* kToolWords =
-    "NOLINT|clang-format (off|on)|IWYU pragma:|cppcheck-suppress|coverity\\[|LCOV_EXCL_(LINE|START|STOP)"
-    "|GCOVR_EXCL_|NOTREACHED|FALLTHROUGH|ARGSUSED|VARARGS|LINTED|PRINTFLIKE|SCANFLIKE";
+    "NOLINT|clang-format (off|on)|IWYU pragma:|cppcheck-suppress|coverity\\[|LCOV_EXCL_|GCOVR_EXCL_"
+    "|NOTREACHED|FALLTHROUGH|ARGSUSED|VARARGS|LINTED|PRINTFLIKE|SCANFLIKE";
 
 }  // namespace
 

@@ -12,7 +12,32 @@
 #include "cleaner/directive_line.h"
 #include "cleaner/out_buffer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gorvane {
+
+// The '(' less the ')' in [p, p + n); the bytes up to `readable` may all be read. Most
+// runs of code hold neither, so 16 bytes are looked at a time where they can be.
+[[gnu::always_inline]] inline std::int64_t ParenBalance(const unsigned char* p, std::size_t n,
+                                                        const unsigned char* readable) {
+  std::int64_t balance = 0;
+#if defined(__SSE2__)
+  while (n > 0 && readable - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned in = n >= 16 ? 0xFFFFu : (1u << n) - 1;
+    const unsigned open = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('(')))) & in;
+    const unsigned close = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(')')))) & in;
+    if ((open | close) != 0) balance += __builtin_popcount(open) - __builtin_popcount(close);
+    const std::size_t k = n >= 16 ? 16 : n;
+    p += k;
+    n -= k;
+  }
+#endif
+  for (; n > 0; --n, ++p) balance += (*p == '(') - (*p == ')');
+  return balance;
+}
 
 class OutputRules {
  public:
@@ -34,6 +59,14 @@ class OutputRules {
   // nothing reads the output side's directive state or what a removed block comment
   // leaves, so that a tab inside a run and one on its own give the same bytes.
   void TabsInRuns(bool in_runs) { tabs_in_runs_ = in_runs; }
+  // Whether a removed block comment that alone kept two tokens apart leaves a blank
+  // inside parentheses and on a directive line, where stringizing and the rule that a
+  // macro is redefined only identically see it: block comments removed, and blanks not
+  // squeezed. The parentheses of code are counted only then.
+  void KeepCommentBlanks(bool keep) { comment_blanks_ = keep; }
+  // How many parentheses of code are open; a kept comment's own are none of them.
+  std::int64_t parens() const { return parens_; }
+  void set_parens(std::int64_t parens) { parens_ = parens; }
   DirectiveLine& directive() { return directive_; }
   const DirectiveLine& directive() const { return directive_; }
 
@@ -89,17 +122,25 @@ class OutputRules {
       // First in the text, it keeps apart only a byte-order mark, which would read
       // as the text's own behind nothing.
       // A lead byte without its trail would take a trail behind the comment for one.
+      // Inside parentheses and on a directive line it is the blank it was to the
+      // compiler: "#x" and a macro's body see it.
       if (last_ == Last::kStart ? first == 0xEF
                                 : byte_class::CouldJoinAfter(prev_byte_, last_byte_, first) ||
-                                      directive_.at() == DirectiveLine::At::kName || (lone_lead_ && trail_[first]))
+                                      directive_.at() == DirectiveLine::At::kName || (lone_lead_ && trail_[first]) ||
+                                      (comment_blanks_ && (parens_ > 0 || directive_line_)))
         ++pending_spaces_;
     }
     lone_lead_ = false;
     if (pending_spaces_ != 0) FlushSpaces(kind, first, out);
     if (!line_content_) {
       line_content_ = true;
-      // A backslash first may be a splice in front of the '#'.
-      directive_.set(read_directives_ && (first == '#' || first == '%' || first == '\\' || byte_class::IsBlank(first))
+      // A directive's parentheses end with its line.
+      directive_line_ = first == '#' || first == '%' || first == '\\';
+      parens_before_directive_ = parens_;
+      // A backslash first may be a splice in front of the '#'; an 'i' or 'e' may begin
+      // "import" or "export import".
+      directive_.set(read_directives_ && (first == '#' || first == '%' || first == '\\' || first == 'i' ||
+                                          first == 'e' || byte_class::IsBlank(first))
                          ? DirectiveLine::At::kLineStart
                          : DirectiveLine::At::kNone);
     }
@@ -132,6 +173,7 @@ class OutputRules {
     // Without waiting spaces, CR, LF and spaces come inside runs of code.
     last_cr_ = b == '\r';
     if (directive_.open()) directive_.Step(p, n);
+    if (comment_blanks_) parens_ += ParenBalance(p, n, kWithin ? readable : p + n);
     if (!spaces_wait_ && b == ' ') {
       last_ = Last::kSpace;
       std::size_t k = n - 1;
@@ -234,6 +276,8 @@ class OutputRules {
     any_line_end_ = true;
     comment_line_ = false;
     line_content_ = false;
+    if (directive_line_) parens_ = parens_before_directive_;
+    directive_line_ = false;
     directive_.set(DirectiveLine::At::kNone);
     prev_byte_ = last_byte_;
     last_byte_ = '\n';
@@ -305,6 +349,10 @@ class OutputRules {
   bool lone_lead_ = false;     // the last byte written is a lead byte that took no trail
   std::uint64_t pending_spaces_ = 0;
   DirectiveLine directive_{DirectiveLine::At::kNone};
+  bool comment_blanks_ = false;
+  bool directive_line_ = false;  // the logical line may be a directive
+  std::int64_t parens_ = 0;
+  std::int64_t parens_before_directive_ = 0;
 };
 
 }  // namespace gorvane

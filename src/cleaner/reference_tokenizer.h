@@ -6,7 +6,8 @@
 // name in "#define NAME" and what follows it on the line is a token " ", since it tells an object-like macro. After
 // "#include", "#include_next" and "#import", and after "__has_include(" or "__has_include_next(" on an "#if" or
 // "#elif" line, a '<' opens a header name, one token up to the '>' or the line end
-// (unterminated, it is an error to compilers, and left as it stands).
+// (unterminated, it is an error to compilers, and left as it stands); so it does after "#embed", after
+// "__has_embed(" there, and after "import" or "export import" first on a line.
 #pragma once
 
 #include <algorithm>
@@ -21,9 +22,12 @@ namespace gorvane::test_support {
 
 // A comment, as offsets into the text. `leading`: it stands before the first line of
 // code (a line that is no directive), and not inside a directive line.
+// `body`: just behind its opener, which may hold `opener_splices` line splices.
 struct Comment {
   std::size_t start, end;
   bool block, closed, leading;
+  std::size_t body = 0;
+  int opener_splices = 0;
 };
 
 struct Token {
@@ -44,6 +48,7 @@ class Tokenizer {
     bool if_line = false;                        // an "#if" or "#elif" line
     bool header_next = false;                    // a '<' next opens a header name
     std::string last;                            // the last token on the line, without splices
+    int line_tokens = 0;                         // tokens on the logical line before this one
     if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;  // a UTF-8 byte-order mark is no token
     // The leading comments end at the first token of a logical line unless it begins
     // a directive ('#', "%:"), or a backslash begins the line.
@@ -71,14 +76,20 @@ class Tokenizer {
         directive = -1;
         header_next = false;
         line_has_token = false;
+        line_tokens = 0;
         continue;
       }
-      if (c == '/' && (At(i_ + 1) == '/' || At(i_ + 1) == '*')) {
+      // Line splices may stand between the two bytes of an opener.
+      std::size_t second = i_ + 1;
+      int opener_splices = 0;
+      for (std::size_t n; c == '/' && (n = Splice(second)) != 0; second += n) ++opener_splices;
+      if (c == '/' && (At(second) == '/' || At(second) == '*')) {
         const std::size_t from = i_;
-        const bool block = At(i_ + 1) == '*';
+        const bool block = At(second) == '*';
+        i_ = block ? second - 1 : second + 1;  // where SkipBlockComment takes its opener
         const bool closed = block ? SkipBlockComment() : true;
         if (!block) SkipLineComment();
-        comments_.push_back({from, i_, block, closed, lead_open && !line_has_token});
+        comments_.push_back({from, i_, block, closed, lead_open && !line_has_token, second + 1, opener_splices});
         blank = blank || block;
         continue;
       }
@@ -101,8 +112,14 @@ class Tokenizer {
       const std::string word = Spliced(text);
       const bool name_of_directive = directive >= 0 && define_at == 1;
       if (name_of_directive) if_line = word == "if" || word == "elif";
-      header_next = (name_of_directive && (word == "include" || word == "include_next" || word == "import")) ||
-                    (if_line && word == "(" && (last == "__has_include" || last == "__has_include_next"));
+      const bool import =
+          word == "import" && directive < 0 && (line_tokens == 0 || (line_tokens == 1 && last == "export"));
+      header_next =
+          import ||
+          (name_of_directive && (word == "include" || word == "include_next" || word == "import" || word == "embed")) ||
+          (if_line && word == "(" &&
+           (last == "__has_include" || last == "__has_include_next" || last == "__has_embed"));
+      ++line_tokens;
       last = word;
       if (directive >= 0 && define_at == 3 && blank) {
         tokens.push_back({" ", directive});
@@ -174,7 +191,7 @@ class Tokenizer {
   }
 
   // Ends at the first '/' with a '*' before it, line splices between them allowed;
-  // the opener's own '*' does not count. False when the text ends first.
+  // the opener's own '*' (at i_ + 1) does not count. False when the text ends first.
   bool SkipBlockComment() {
     const std::size_t body = i_ + 2;
     for (std::size_t j = body; j < s_.size(); ++j) {

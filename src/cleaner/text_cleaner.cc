@@ -26,7 +26,12 @@ enum class TextCleaner::Lex : std::uint8_t {
   kLiteral,        // inside a string or character literal
   kRawBody,        // inside a raw string, behind its '('
   kReplayedLines,  // a removed comment read again: only its line ends go out
+  kSlashSplices,   // behind a '/' that went out, only line splices so far
 };
+
+// What the '/' before kSlashSplices opens: a kept block comment whose '*' is still to
+// come, or (kLong) what the byte behind the splices tells.
+enum class TextCleaner::Opener : std::uint8_t { kKept, kVerbatim, kLong };
 
 // Why the text is read again: from a kept // comment, for a removed comment's line
 // ends, from its start once the leading comments are settled, or from a /* comment
@@ -148,6 +153,7 @@ TextCleaner::TextCleaner(const CleanOptions& options, const DbcsTable* dbcs)
     leading_.state = Leading::kOpen;
     leading_.region = true;
   }
+  rules_.KeepCommentBlanks(block_ && options.m_bExtraSpaces == 0);
   if (auto kept = KeptComments::For(options)) keeper_ = std::make_shared<CommentKeeper>(std::move(kept));
   PickScanners();
 }
@@ -332,6 +338,7 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
       case Lex::kReplayedLines: q = ReplayedLineEnds(p, end, out); break;
       case Lex::kKeptLine: q = KeptLine(p, end, out); break;
       case Lex::kBlock: q = BlockComment(p, end, out); break;
+      case Lex::kSlashSplices: q = SlashSplices(p, end, out); break;
       case Lex::kLiteral: q = Literal(p, end, out); break;
       case Lex::kRawBody: q = RawBody(p, end, out); break;
       default: __builtin_unreachable();
@@ -349,7 +356,8 @@ const TextCleaner::Byte* TextCleaner::RunAs(const Byte* begin, const Byte* p, co
   if (run_start_ != nullptr) UpdateWord(run_start_, p);
   run_start_ = nullptr;
   // The bytes of a kept block comment are passed over as a whole once it closes.
-  if (lazy_directives_ && lex_ != Lex::kBlock) CatchUpDirective(p);
+  if (lazy_directives_ && lex_ != Lex::kBlock && !(lex_ == Lex::kSlashSplices && opener_ != Opener::kLong))
+    CatchUpDirective(p);
   return p;
 }
 
@@ -391,6 +399,25 @@ bool TextCleaner::NoDirectiveSince() const {
          (lazy_directive_.at() == Directive::kNone || lazy_directive_.at() == Directive::kLineStart);
 }
 
+// Whether the physical line of `to` may hold a header name before `to` that no '#'
+// began: it begins with 'i' or 'e' ("import", "export import"), or a comment, and holds a '<', or it
+// goes on from the line before through a splice, or back beyond the buffer being read.
+bool TextCleaner::HeaderNameMayStand(const Byte* to) const {
+  // Mostly only blanks stand before a comment on its line.
+  const Byte* k = to;
+  while (k > feed_begin_ && (k[-1] == ' ' || k[-1] == '\t')) --k;
+  const Byte* const e = k > feed_begin_ && (k[-1] == '\n' || k[-1] == '\r')
+                            ? k - 1
+                            : line_end_scan_->FindLast<kLineStops>(feed_begin_, k);
+  if (e == nullptr) return true;
+  const Byte* const line_end = *e == '\n' && e > feed_begin_ && e[-1] == '\r' ? e - 1 : e;
+  if (line_end == feed_begin_ || line_end[-1] == '\\') return true;
+  const Byte* s = e + 1;
+  while (s < to && IsBlank(*s)) ++s;
+  if (s == to || (*s != 'i' && *s != 'e' && *s != '/')) return false;
+  return std::memchr(s, '<', static_cast<std::size_t>(to - s)) != nullptr;
+}
+
 void TextCleaner::DirectiveAt(const Byte* to) {
   if (!NoDirectiveSince()) CatchUpDirective(to);
 }
@@ -410,7 +437,8 @@ void TextCleaner::DirectiveBeforeComment(const Byte* to) {
       const Byte c = k[-1];
       const bool line_end = c == '\n' || c == '\r';
       const Byte* const before = c == '\n' && k[-2] == '\r' ? k - 2 : k - 1;
-      if (!line_end ? !IsBlank(c) && c != '\\' : before[-1] != '\\') {
+      // A word before the comment may be the "import" or "export" that a header name follows.
+      if (!line_end ? !IsBlank(c) && c != '\\' && !IsIdentByte(c) : before[-1] != '\\') {
         lazy_directive_.set(line_end ? Directive::kLineStart : Directive::kNone);
         lazy_at_ = at;
         lazy_tail_[0] = to[-2];
@@ -445,9 +473,10 @@ void TextCleaner::CatchUpDirective(const Byte* to) {
     const std::ptrdiff_t first = *e == '\n' && byte_at(i - 1) == '\r' ? i - 1 : i;
     if (!backslash_at(first - 1)) {
       from = e + 1;
-      // Only a line that begins with '#', "%:" or a splice can be a directive.
+      // Only a line that begins with '#', "%:", a splice, "import" or "export import"
+      // can hold a header name.
       while (from < to && IsBlank(*from)) ++from;
-      const bool may = from == to || *from == '#' || *from == '%' || *from == '\\';
+      const bool may = from == to || *from == '#' || *from == '%' || *from == '\\' || *from == 'i' || *from == 'e';
       lazy_directive_.set(may ? Directive::kLineStart : Directive::kNone);
       break;
     }
@@ -775,16 +804,42 @@ template <int N, ScanWidth W>
 
 // A '/' in code: a line comment, a block comment, or a '/' of its own.
 const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (lazy_directives_) DirectiveAt(q);
+  if (lazy_directives_) {
+    // No '#' since the state was read: only a '<' on the line, behind an "import",
+    // can have opened a header name, and only a comment's opener needs to know.
+    const bool opener = q + 1 < end && (q[1] == '/' || q[1] == '*');
+    if (opener && NoDirectiveSince() && HeaderNameMayStand(q)) {
+      CatchUpDirective(q);
+    } else {
+      DirectiveAt(q);
+    }
+  }
   if (InHeaderName()) {
     CodeBytes(q, 1, out);
     return q + 1;
   }
-  if (Lacks(q, end, license_ ? 3 : 2)) return q;
-  const int next = q + 1 < end ? q[1] : -1;
+  // Line splices may stand between the two bytes of an opener: k is the byte behind
+  // the '/' once they are taken out. Behind more than kOpenerSplices of them the '/'
+  // goes out at once, and a comment that follows stays.
+  const Byte* k = q + 1;
+  for (int splices = 0; k < end && *k == '\\';) {
+    const int n = SpliceLength(k, end);
+    if (n < 0) return q;
+    if (n == 0) break;
+    k += n;
+    if (++splices > kOpenerSplices) {
+      rules_.Code(q, 1, out);  // no token to the leading comments, should a comment follow
+      lex_ = Lex::kSlashSplices;
+      opener_ = Opener::kLong;
+      return q + 1;
+    }
+  }
+  if (Lacks(k, end, license_ ? 2 : 1)) return q;
+  const int next = k < end ? *k : -1;
+  const Byte* const body = k + 1;
   // "//!" and "/*!" mark comments that must stay.
   // A comment inside a directive line is no leading comment.
-  const bool bang = license_ && ((q + 2 < end && q[2] == '!') || (leading_.region && !leading_.line_has_token));
+  const bool bang = license_ && ((k + 1 < end && k[1] == '!') || (leading_.region && !leading_.line_has_token));
   if (LeadingOpen() && (next == '/' || next == '*')) {
     // Leading comments are only read for now: each one whole, by Run.
     std::memset(leading_.tail, 0, sizeof(leading_.tail));
@@ -794,30 +849,74 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     verbatim_ = false;
     by_text_ = false;
     if (next == '/') {
-      StartLineComment(Offset(q));
+      StartLineComment(q, body);
     } else {
-      OpenBlockComment(q + 2, out);
+      OpenBlockComment(q, body, out);
     }
-    return q + 2;
+    return body;
   }
   by_text_ = keeper_ != nullptr && !bang && (next == '/' || next == '*');
   if (by_text_) keeper_->Begin();
   if (next == '/') {
-    StartLineComment(Offset(q));
+    StartLineComment(q, body);
     line_.keep |= bang;
     line_.verbatim = bang;
-    return LineComment(q + 2, end, out);
+    return LineComment(body, end, out);
   }
   if (next == '*') {
     // The comment is passed over as one blank to the state where it begins.
     if (lazy_directives_) DirectiveBeforeComment(q);
     verbatim_ = bang;
-    OpenBlockComment(q + 2, out);
+    OpenBlockComment(q, body, out);
     by_text_ &= !keep_comment_;  // only a comment to remove is asked
-    return BlockComment(q + 2, end, out);
+    // A kept comment's opener with splices in it goes out a byte at a time.
+    if (lex_ == Lex::kSlashSplices) return q + 1;
+    return BlockComment(body, end, out);
   }
   CodeBytes(q, 1, out);
   return q + 1;
+}
+
+// Behind the '/' of an opener that went out, only line splices so far: they go out
+// too, as the comment's bytes or as code, up to the '*' or '/' that makes it an
+// opener; behind more than kOpenerSplices of them, any other byte makes it none.
+const TextCleaner::Byte* TextCleaner::SlashSplices(const Byte* p, const Byte* end, OutBuffer& out) {
+  while (p < end && *p == '\\') {
+    const int n = SpliceLength(p, end);
+    if (n < 0) return p;
+    if (n == 0) break;
+    if (opener_ == Opener::kVerbatim) {
+      out.Write(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+    } else {
+      rules_.Splice(p, static_cast<std::size_t>(n), out);
+    }
+    p += n;
+  }
+  if (p == end) return p;
+  if (opener_ == Opener::kVerbatim) {
+    out.Put('*');
+    lex_ = Lex::kBlock;
+    return p + 1;
+  }
+  if (opener_ == Opener::kKept || *p == '*') {
+    if (opener_ == Opener::kLong) {
+      if (lazy_directives_) DirectiveBeforeComment(p);
+      verbatim_ = by_text_ = leading_.reading = false;
+      OpenKeptBlock();
+    }
+    rules_.Code(p, 1, out);
+    lex_ = Lex::kBlock;
+    return p + 1;
+  }
+  if (*p == '/') {
+    by_text_ = leading_.reading = false;
+    StartLineComment(p, p + 1);
+    line_.keep = true;
+    return LineComment(p + 1, end, out);
+  }
+  lex_ = Lex::kCode;
+  word_ = Word::kNone;
+  return p;
 }
 
 // A backslash that is a stop: a line splice leaves the word as it was, any other
@@ -899,14 +998,15 @@ const TextCleaner::Byte* TextCleaner::QuoteInCode(const Byte* q, const Byte* end
 // ---------------------------------------------------------------------------
 // Line comments.
 
-void TextCleaner::StartLineComment(std::uint64_t slash_at) {
+void TextCleaner::StartLineComment(const Byte* slash, const Byte* body) {
   lex_ = Lex::kLine;
-  line_.from = slash_at;
+  line_.from = Offset(slash);
   line_.pending_spaces = rules_.pending_spaces();
   line_.changed = rules_.changed();
   line_.keep = rules_.solid_backslash();
   line_.tail = CommentTail::kOther;
-  line_.spliced = false;
+  // Line ends in its opener count as those of its splices.
+  line_.spliced = body - slash > 2;
   rules_.RemovedLineComment();
 }
 
@@ -979,7 +1079,7 @@ bool TextCleaner::SettleLineComment(const Byte* at, CommentTail tail, OutBuffer&
   if (by_text_ && !line_.keep) line_.keep = keeper_->LineKept();
   if (!line_.keep && !line_.soft_splice) {
     if (!lines_ || !line_.spliced) return true;
-    return LeaveLineEnds(line_.from + 2, at, true, out);
+    return LeaveLineEnds(line_.from + 1, at, true, out);
   }
   rules_.Restore(line_.pending_spaces, line_.changed);
   if (line_.from >= base_) {
@@ -1031,23 +1131,43 @@ void TextCleaner::EndLineComment(const Byte* line_end, int n, OutBuffer& out) {
 // ---------------------------------------------------------------------------
 // Block comments.
 
-void TextCleaner::OpenBlockComment(const Byte* body, OutBuffer& out) {
+void TextCleaner::OpenBlockComment(const Byte* slash, const Byte* body, OutBuffer& out) {
   lex_ = Lex::kBlock;
   star_ = StarEnd::kOther;
   // Removed behind a backslash, it would leave the backslash before a line end.
   keep_comment_ = !LeadingOpen() && (!block_ || rules_.solid_backslash() || verbatim_);
-  line_ends_.in_block = false;
-  if (keep_comment_) rules_.directive().Blank();
+  comment_from_ = Offset(slash);
+  comment_body_ = Offset(body);
+  // Line ends in its opener count as those inside it.
+  line_ends_.in_block = lines_ && body - slash > 2;
+  if (keep_comment_) {
+    OpenKeptBlock();
+    if (body - slash > 2) {
+      // The '/' now, the splices and the '*' behind it as they come.
+      if (verbatim_) {
+        KeptBytes(slash, 1, out);
+      } else {
+        CodeBytes(slash, 1, out);
+      }
+      lex_ = Lex::kSlashSplices;
+      opener_ = verbatim_ ? Opener::kVerbatim : Opener::kKept;
+    } else if (verbatim_) {
+      KeptBytes(slash, 2, out);
+    } else {
+      CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
+    }
+  }
+}
+
+// A block comment that stays, before its opener goes out.
+void TextCleaner::OpenKeptBlock() {
+  keep_comment_ = true;
+  parens_around_comment_ = rules_.parens();
+  star_ = StarEnd::kOther;
+  rules_.directive().Blank();
   // First on its line, the comment is a blank before what may yet be a directive.
   directive_around_comment_ =
       rules_.line_content() || lazy_directives_ ? rules_.directive().at() : Directive::kLineStart;
-  if (verbatim_) {
-    KeptBytes(body - 2, 2, out);
-  } else if (keep_comment_) {
-    CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
-  } else {
-    comment_body_ = Offset(body);
-  }
 }
 
 const TextCleaner::Byte* TextCleaner::BlockComment(const Byte* p, const Byte* end, OutBuffer& out) {
@@ -1109,20 +1229,20 @@ const TextCleaner::Byte* TextCleaner::RemovedComment(const Byte* p, const Byte* 
   word_ = Word::kNone;
   if (by_text_ && !LeadingOpen() && keeper_->BlockKept()) return KeptByText(q, end, out);
   rules_.RemovedBlockComment();
-  if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(comment_body_, q, false, out)) return end;
+  if (line_ends_.in_block && !LeadingOpen() && !LeaveLineEnds(ReopenAt(), q, false, out)) return end;
   return q;
 }
 
 // A block comment read as one to remove, which its text keeps after all: written
 // from its "/*" to `q` as it stands, now, or when the text is read again from there.
 const TextCleaner::Byte* TextCleaner::KeptByText(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (comment_body_ - 2 < base_) {
+  if (comment_from_ < base_) {
     SkipRest(Replay::kKeptBlock);
     return end;
   }
   rules_.directive().Blank();
   const Directive at = rules_.directive().at();
-  const Byte* const from = feed_begin_ + (comment_body_ - 2 - base_);
+  const Byte* const from = feed_begin_ + (comment_from_ - base_);
   KeptBytes(from, static_cast<std::size_t>(q - from), out);
   rules_.directive().set(at);
   return q;
@@ -1234,6 +1354,7 @@ template <int N, ScanWidth W>
           lex_ = Lex::kCode;
           word_ = Word::kNone;
           rules_.directive().set(directive_around_comment_);
+          rules_.set_parens(parens_around_comment_);
           if (lazy_directives_) PassCommentForDirective(q + 1);
           return q + 1;
         }
@@ -1362,7 +1483,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
       }
       if (lines_ && line_.spliced) {
         line_ends_.as_splices = false;  // the comment ends the text: nothing follows its line ends
-        line_ends_.from = line_.from + 2;
+        line_ends_.from = line_.from + 1;
         line_ends_.of_line_comment = true;
         replay_to_ = total_;
         lex_ = Lex::kReplayedLines;
@@ -1375,10 +1496,7 @@ bool TextCleaner::Finish(OutBuffer& out) {
         // An unclosed comment is no comment to remove: give it back as it stands. A
         // removed comment touches the output side only once it closes, so that side
         // still stands as it did at its "/*".
-        CodeBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
-        keep_comment_ = true;
-        star_ = StarEnd::kOther;
-        Restart(comment_body_);
+        ReopenBlock(false, out);
         return false;
       }
       break;
@@ -1388,6 +1506,24 @@ bool TextCleaner::Finish(OutBuffer& out) {
   lex_ = Lex::kCode;
   rules_.EndText(out);
   return true;
+}
+
+// A block comment read as one to remove stays after all: its opener goes out, and it
+// is read again from behind it, or from behind its '/' where line splices stand in it.
+void TextCleaner::ReopenBlock(bool verbatim, OutBuffer& out) {
+  keep_comment_ = true;
+  verbatim_ = verbatim;
+  star_ = StarEnd::kOther;
+  const Byte* const opener = reinterpret_cast<const Byte*>("/*");
+  const std::size_t n = SplicedOpener() ? 1 : 2;
+  if (verbatim) {
+    KeptBytes(opener, n, out);
+  } else {
+    CodeBytes(opener, n, out);
+  }
+  lex_ = SplicedOpener() ? Lex::kSlashSplices : Lex::kBlock;
+  opener_ = verbatim ? Opener::kVerbatim : Opener::kKept;
+  Restart(ReopenAt());
 }
 
 // The text ended with the rest skipped: it is read again from where that began.
@@ -1407,11 +1543,7 @@ bool TextCleaner::Replaying(OutBuffer& out) {
       // from behind its "/*", which goes out now.
       rules_.directive().Blank();
       directive_around_comment_ = rules_.directive().at();
-      KeptBytes(reinterpret_cast<const Byte*>("/*"), 2, out);
-      lex_ = Lex::kBlock;
-      keep_comment_ = verbatim_ = true;
-      star_ = StarEnd::kOther;
-      Restart(comment_body_);
+      ReopenBlock(true, out);
       break;
     case Replay::kFromStart: Reset(leading_.state); break;
   }
@@ -1421,7 +1553,7 @@ bool TextCleaner::Replaying(OutBuffer& out) {
 std::uint64_t TextCleaner::open_comment_from() const {
   if (LeadingOpen()) return 0;
   switch (lex_) {
-    case Lex::kBlock: return keep_comment_ ? kNoReplay : comment_body_;
+    case Lex::kBlock: return keep_comment_ ? kNoReplay : ReopenAt();
     // A line comment may yet turn out to end in a backslash and blanks, and stay.
     case Lex::kLine: return line_.from;
     case Lex::kSkip:
@@ -1429,7 +1561,7 @@ std::uint64_t TextCleaner::open_comment_from() const {
         case Replay::kKeptLine: return line_.from;
         case Replay::kLineEnds: return line_ends_.from;
         case Replay::kFromStart: return 0;
-        case Replay::kKeptBlock: return comment_body_;
+        case Replay::kKeptBlock: return ReopenAt();
       }
       return 0;
     case Lex::kCode:

@@ -32,9 +32,9 @@ class TextCleaner {
   bool Finish(OutBuffer& out);
   std::uint64_t replay_from() const { return replay_from_; }
   // Where replay_from() could point if the text ended now or later: just behind the
-  // "/*" of a removed block comment still open, or at the "//" of the line comment being
-  // read; kNoReplay while neither is. A caller that cannot read its input twice keeps
-  // the bytes from here on.
+  // "/*" of a removed block comment still open (behind its '/' where line splices stand
+  // in it), or at the "//" of the line comment being read; kNoReplay while neither is. A caller that cannot read its
+  // input twice keeps the bytes from here on.
   static constexpr std::uint64_t kNoReplay = ~std::uint64_t{0};
   std::uint64_t open_comment_from() const;
   // Whether the output differs from the input so far.
@@ -51,6 +51,10 @@ class TextCleaner {
   enum class Word : std::uint8_t;
   enum class StarEnd : std::uint8_t;
   enum class CommentTail : std::uint8_t;
+  enum class Opener : std::uint8_t;
+  // The most line splices read at once between the two bytes of a comment's opener:
+  // the bytes held back hold them all.
+  static constexpr int kOpenerSplices = 4;
   using Directive = DirectiveLine::At;
   // Kept licences: the comments before the first line of code stay when one of them
   // names a licence. kOpen: that is still to be read, and nothing is written yet.
@@ -114,7 +118,16 @@ class TextCleaner {
   const Byte* QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out);
   const Byte* LineComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* KeptLine(const Byte* p, const Byte* end, OutBuffer& out);
-  void OpenBlockComment(const Byte* body, OutBuffer& out);
+  // `slash` is the opener's '/', `body` just behind its '*' (line splices may stand between).
+  void OpenBlockComment(const Byte* slash, const Byte* body, OutBuffer& out);
+  void OpenKeptBlock();
+  const Byte* SlashSplices(const Byte* p, const Byte* end, OutBuffer& out);
+  // Whether line splices stand inside the opener of the open block comment, and where
+  // it is read again from when it stays after all or leaves its line ends: behind its
+  // "/*", or behind its '/', so that the line ends in the opener count.
+  bool SplicedOpener() const { return comment_body_ - comment_from_ > 2; }
+  std::uint64_t ReopenAt() const { return SplicedOpener() ? comment_from_ + 1 : comment_body_; }
+  void ReopenBlock(bool verbatim, OutBuffer& out);
   const Byte* BlockComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* RemovedComment(const Byte* p, const Byte* end, OutBuffer& out);
   const Byte* KeptByText(const Byte* q, const Byte* end, OutBuffer& out);
@@ -141,7 +154,7 @@ class TextCleaner {
   void RawBytes(const Byte* p, const Byte* end, OutBuffer& out);
 
   void OpenLiteral(Byte quote, OutBuffer& out);
-  void StartLineComment(std::uint64_t slash_at);
+  void StartLineComment(const Byte* slash, const Byte* body);
   // Settles a line comment that ends at `at` (its line end): true when it is
   // removed or written, false when the text must be read again from its "//".
   bool SettleLineComment(const Byte* at, CommentTail tail, OutBuffer& out);
@@ -177,13 +190,14 @@ class TextCleaner {
     rules_.LineEnd(bytes, n, splice, out);
     if (!splice) leading_.line_has_token = false;
   }
-  // Inside the "<...>" of "#include" or "__has_include(": "//" and "/*" are no comments there.
+  // Inside a header name ("#include <...>" and the like): "//" and "/*" are no comments there.
   bool InHeaderName() const;
   void CatchUpDirective(const Byte* to);
   void StepLazyDirective(const Byte* p, const Byte* end);
   // Whether the state at lazy_at_ waits for a '#' or "%:" and none was read since.
   bool NoDirectiveSince() const;
   void DirectiveAt(const Byte* to);  // CatchUpDirective, where the state could change
+  bool HeaderNameMayStand(const Byte* to) const;
   // CatchUpDirective before a kept block comment, which needs the state where it begins.
   void DirectiveBeforeComment(const Byte* to);
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);
@@ -221,7 +235,9 @@ class TextCleaner {
   // The open block comment.
   bool keep_comment_ = false;       // it stays in the output
   bool verbatim_ = false;           // it stays byte for byte
+  std::uint64_t comment_from_ = 0;  // input offset of its '/'
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
+  Opener opener_{};                 // while lex_ is kSlashSplices
 
   // The open line comment.
   struct OpenLineComment {
@@ -289,6 +305,7 @@ class TextCleaner {
   Byte lazy_tail_[2] = {};       // the two bytes before lazy_at_
   // Where "#define NAME" stood before the open kept comment: a comment is a blank to it.
   Directive directive_around_comment_{};
+  std::int64_t parens_around_comment_ = 0;  // ... and how many parentheses were open
 };
 
 // Ends a cleaning after the last Feed: `feed_from(offset)` feeds the text again from

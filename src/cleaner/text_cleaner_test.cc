@@ -120,8 +120,20 @@ const Case kCases[] = {
     {"comments_between_operators", "b", "a/**/-/**/-b", "a- -b"},
     {"comment_between_star_and_comma", "b", "const char */* file */,", "const char *,"},
     {"comments_around_assignment", "b", "q/**/=/**/1;", "q=1;"},
-    {"comment_after_comma", "b", "f(a,/**/b)", "f(a,b)"},
-    {"comments_inside_parentheses", "b", "(/**/x/**/)", "(x)"},
+    {"comment_after_comma", "b", "f(a,/**/b)", "f(a, b)"},
+    {"comments_inside_parentheses", "b", "(/**/x/**/)", "( x )"},
+    // Inside parentheses and on a directive line, where "#x" and the rule that a macro
+    // is redefined only identically see it, a removed comment stays the blank it was
+    // to the compiler; elsewhere, and with extra spaces squeezed, it goes.
+    {"comment_is_a_blank_to_stringizing", "b", "puts(S(f(/*c*/)));␊S(a/*c*/;);␊S((1/*c*/+/**/2));␊",
+     "puts(S(f( )));␊S(a ;);␊S((1 + 2));␊"},
+    {"comment_is_a_blank_in_a_macro_body", "b", "#define X (1/*one*/)␊#define Z(a) a/**/+a␊#define Y 1 /* c */␊",
+     "#define X (1 )␊#define Z(a) a +a␊#define Y 1 ␊"},
+    {"comment_blank_over_line_ends", "bl", "f(a/*c␊*/b)/**/;␊#define X (1/*one*/)   ␊", "f(a b);␊#define X (1 )␊"},
+    {"directive_parentheses_end_with_its_line", "b", "#define L (␊x = a/**/+b;␊", "#define L (␊x = a+b;␊"},
+    {"comment_blank_squeezed_with_extra_spaces", "be", "puts(S(f(/*c*/)));␊#define X (1/*one*/)␊",
+     "puts(S(f()));␊#define X (1)␊"},
+    {"kept_comment_parentheses_count_not", "bm", "f(/* NOLINT ( */)/**/+/**/x;␊", "f(/* NOLINT ( */)+x;␊"},
     {"comment_before_slash", "b", "a*/**//2", "a* /2"},
     {"comment_between_punctuators_that_join", "b", "a+/**/+b</**/:c%/**/:d-/**/>e.../**/.", "a+ +b< :c% :d- >e... ."},
     {"comment_between_punctuators_that_do_not", "b", "a=/**/-b</**/-c!/**/~d", "a=-b<-c!~d"},
@@ -132,7 +144,7 @@ const Case kCases[] = {
     {"comment_before_dollar_and_backslash", "b", "a/**/$b c/**/\\u00e9", "a $b c \\u00e9"},
     {"comment_between_gbk_and_word", "b", "\xD6\xD0/**/x", "\xD6\xD0 x"},
     {"define_name_before_parenthesis", "b", "#define F/**/(x) x", "#define F (x) x"},
-    {"directive_name_after_hash", "b", "#/**/include/**/\"a.h\"", "#include \"a.h\""},
+    {"directive_name_after_hash", "b", "#/**/include/**/\"a.h\"", "# include \"a.h\""},
     {"comment_at_start_and_end", "b", "/**/a/**/", "a"},
     {"multiline_comment_between_tokens", "b", "a/*↵*/b↵", "a b↵"},
     {"comment_before_comma", "be", "a/**/,b", "a,b"},
@@ -144,7 +156,7 @@ const Case kCases[] = {
     {"header_name_after_other_includes", "", "int a;␊#include_next <a//b.h> // c␊#import <a//b.h>// c␊",
      "int a;␊#include_next <a//b.h> ␊#import <a//b.h>␊"},
     {"header_name_after_digraph_and_comments", "b", " %: include<a//b.h>␊#/**/include/**/<a//b.h>␊",
-     " %: include<a//b.h>␊#include<a//b.h>␊"},
+     " %: include<a//b.h>␊# include <a//b.h>␊"},
     {"header_name_in_has_include", "b",
      "#if __has_include(<a//b.h>) // c␊#elif defined X && __has_include_next( <a/*x*/b.h> ) /* c */␊#endif␊",
      "#if __has_include(<a//b.h>) ␊#elif defined X && __has_include_next( <a/*x*/b.h> ) ␊#endif␊"},
@@ -164,6 +176,24 @@ const Case kCases[] = {
      "int a; /* c */␊  /* c */ #include <a//b.h> // c␊x; /* c */ #include <a//b.h> // d␊ /* c */ %: include <a//b.h> "
      "// e␊",
      "int a; /* c */␊  /* c */ #include <a//b.h> ␊x; /* c */ #include <a␊ /* c */ %: include <a//b.h> ␊"},
+    // C23 "#embed" and "__has_embed(", and a C++ "import" or "export import" first on a
+    // line (no directive, but read as one), take a header name too; each option set
+    // reads directives its own way.
+    {"header_name_after_embed", "", "#embed <a//b.dat> // c␊#if __has_embed(<a//b.dat>) // d␊",
+     "#embed <a//b.dat> ␊#if __has_embed(<a//b.dat>) ␊"},
+    {"header_name_after_embed_blank_lines", "bl", "#embed <a/*x*/b.dat> /* c */␊#elif __has_embed( <a//b.dat>)␊",
+     "#embed <a/*x*/b.dat>␊#elif __has_embed( <a//b.dat>)␊"},
+    {"header_name_after_import", "", "import <a//b.h>; // c␊  export import<a//c.h>;␊import\\␊ <a//d.h>;␊",
+     "import <a//b.h>; ␊  export import<a//c.h>;␊import\\␊ <a//d.h>;␊"},
+    {"header_name_after_import_block_comments", "b",
+     "import <a/*x*/b.h>; /* c */␊export /* c */ import /**/ <a//c.h>;␊/* c */ import <a//d.h>;␊",
+     "import <a/*x*/b.h>; ␊export  import  <a//c.h>;␊ import <a//d.h>;␊"},
+    {"header_name_after_import_behind_kept_comments", "",
+     "export /* c */ import /* d */ <a//c.h>;␊/* c */ import <a//d.h>; // e␊",
+     "export /* c */ import /* d */ <a//c.h>;␊/* c */ import <a//d.h>; ␊"},
+    {"import_elsewhere_reads_no_header_name", "b",
+     "x import <a//b.h>;␊important <a//b.h>;␊export module <a//b.h>;␊imports <a//b.h>;␊a = b < c; // d␊",
+     "x import <a␊important <a␊export module <a␊imports <a␊a = b < c; ␊"},
     // Elsewhere a '<' is an ordinary token.
     {"less_than_is_no_header_name", "b",
      "#if A < B // c␊#define INC <a//b.h>␊x = a <b/* c */> c;␊#if X__has_include(<a//b.h>)␊#pragma include <a//b>␊",
@@ -319,6 +349,9 @@ const Case kCases[] = {
     {"coverity", "m", "// coverity[overrun-local]␊", "// coverity[overrun-local]␊"},
     {"lcov_and_gcovr", "bm", "a; // LCOV_EXCL_LINE␊/* LCOV_EXCL_START */ /* LCOV_EXCL_STOP */ // GCOVR_EXCL_BR_LINE␊",
      "a; // LCOV_EXCL_LINE␊/* LCOV_EXCL_START */ /* LCOV_EXCL_STOP */ // GCOVR_EXCL_BR_LINE␊"},
+    // Every lcov marker, the branch and exception ones too.
+    {"lcov_branch_markers", "bm", "a; // LCOV_EXCL_BR_LINE␊/* LCOV_EXCL_BR_START */ // LCOV_EXCL_EXCEPTION_BR_STOP␊",
+     "a; // LCOV_EXCL_BR_LINE␊/* LCOV_EXCL_BR_START */ // LCOV_EXCL_EXCEPTION_BR_STOP␊"},
     {"lint_words", "bm",
      "/*NOTREACHED*/ /* ARGSUSED */ /*VARARGS2*/ /* LINTED */ /*PRINTFLIKE1*/ /*SCANFLIKE2*/ /*x*/␊",
      "/*NOTREACHED*/ /* ARGSUSED */ /*VARARGS2*/ /* LINTED */ /*PRINTFLIKE1*/ /*SCANFLIKE2*/ ␊"},
@@ -392,6 +425,44 @@ TEST(DirectiveLine, TrailBackslashWhereverThePiecesAreCut) {
     for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
       EXPECT_EQ(test_support::CleanInChunks(text, Opts(""), DbcsTableFor(t.codepage), chunk), Bytes(t.expected))
           << t.input << " in pieces of " << chunk;
+    }
+  }
+}
+
+// A line splice of any form may stand between the two bytes of "/*", "*/" and "//":
+// compilers read the opener all the same (gcc -E gives the tokens of each output as of
+// its input), wherever the pieces are cut. Behind more splices than the cleaner reads
+// at once, the comment stays.
+TEST(SplicedOpeners, AreReadAsCompilersReadThemWhereverThePiecesAreCut) {
+  const struct {
+    const char* flags;
+    std::string_view input, expected;
+  } kTexts[] = {
+      {"b", "int a = 4 /\\␊* half *\\␊// 2;␊", "int a = 4 / 2;␊"},
+      {"b", "int a = 4 /\\↵* half *\\↵// 2;␊", "int a = 4 / 2;␊"},
+      {"b", "int a = 4 /\\␍* half *\\␍// 2;␊", "int a = 4 / 2;␊"},
+      {"b", "int a = 4 /\\␊\\↵\\␍* half */ 2;␊", "int a = 4  2;␊"},
+      {"", "x = 1 /\\␊/ c␊y;␊", "x = 1 ␊y;␊"},
+      {"", "x = 1 /\\↵\\␊/ c\\␊y;␊z;␊", "x = 1 ␊z;␊"},
+      {"b", "#define X 1 /\\␊* c */ + 2␊", "#define X 1  + 2␊"},
+      {"b", "#include /\\␊* c */ <a//b.h>␊", "#include  <a//b.h>␊"},
+      {"", "#include /\\␊* c */ <a//b.h> // d␊", "#include /\\␊* c */ <a//b.h> ␊"},
+      {"", "a /\\␊* kept */ b; // c␊", "a /\\␊* kept */ b; ␊"},
+      {"bn", "a /\\␊* c */ b;␊c;␊", "a \\␊ b;␊c;␊"},
+      {"n", "a /\\␊/ c␊b;␊", "a \\␊␊b;␊"},
+      {"b", "a = b /\\␊ c; /**/␊", "a = b /\\␊ c; ␊"},
+      {"b", "a /\\␊* open␊", "a /\\␊* open␊"},
+      {"bm", "a; /\\↵* NOLINT *\\↵/ b; /\\␊* x */␊", "a; /\\↵* NOLINT *\\↵/ b; ␊"},
+      {"bk", "/\\␊* Copyright A */␊int a; /\\␊*! k */ /\\␊* x */␊", "/\\␊* Copyright A */␊int a; /\\␊*! k */ ␊"},
+      {"bl", "a /\\␊\\␊\\␊\\␊\\␊* long */ b;␊", "a /\\␊\\␊\\␊\\␊\\␊* long */ b;␊"},
+      {"e", "a /\\␊\\␊\\␊\\␊\\␊/ long␊b;␊", "a /\\␊\\␊\\␊\\␊\\␊/ long␊b;␊"},
+      {"b", "a /\\␊\\␊\\␊\\␊\\␊ b;␊", "a /\\␊\\␊\\␊\\␊\\␊ b;␊"},
+  };
+  for (const auto& t : kTexts) {
+    const std::string text = Bytes(t.input);
+    for (std::size_t chunk = 1; chunk <= text.size(); ++chunk) {
+      EXPECT_EQ(test_support::CleanInChunks(text, Opts(t.flags), nullptr, chunk), Bytes(t.expected))
+          << t.flags << " " << t.input << " in pieces of " << chunk;
     }
   }
 }
