@@ -555,8 +555,9 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
   Write(dir_ / "outside" / "o.c", kSource);
   fs::create_directory_symlink(dir_ / "outside", t / "out");
   ASSERT_EQ(mkfifo((t / "pipe.c").c_str(), 0644), 0);
-  // A folder nested deeper than the system's longest path: a failure for root too.
-  const fs::path deep = gorvane::testing::MakeDeepFolders(t, 17);
+  // A folder nested deeper below the walked one than the system's longest path: a
+  // failure for root too.
+  const fs::path deep = gorvane::testing::MakeDeepFolders(t, 20);
   const fs::path first = t / *deep.lexically_relative(t).begin();
 
   for (const char* mode : {"--dry-run ", "--verbose -y "}) {
@@ -654,8 +655,10 @@ TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChangeAndTwoWhenSomethingFail
   }
 }
 
-// A limit of open files that leaves room for one file and one folder besides what the
-// command holds from its start (the copy also holds its mark of an unfinished copy)
+// A limit of open files that leaves room for one file (with its temporary's folder)
+// and one folder besides what the command holds from its start (the copy also holds
+// its mark of an unfinished copy), the walked folder (and the copy's) held open, and
+// a folder looked up for a moment by each of the walker, the caller and one worker,
 // fails no file, whatever --jobs is; nor does a wider one.
 TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
   const fs::path t = dir_ / "t", out = dir_ / "out";
@@ -670,9 +673,9 @@ TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
     const char* jobs;
     int exit_code;
   };
-  const Row rows[] = {{"", 6, "-j8", 0},         {"", 12, "-j8", 0},        {"--check", 6, "-j8", 1},
-                      {"--check", 12, "-j1", 1}, {"--output", 7, "-j1", 0}, {"--output", 7, "-j8", 0},
-                      {"--output", 12, "-j8", 0}};
+  const Row rows[] = {{"", 11, "-j8", 0},        {"", 16, "-j8", 0},         {"--check", 11, "-j8", 1},
+                      {"--check", 16, "-j1", 1}, {"--output", 14, "-j1", 0}, {"--output", 14, "-j8", 0},
+                      {"--output", 16, "-j8", 0}};
   for (const Row& row : rows) {
     const std::string mode = row.mode;
     SCOPED_TRACE(mode + " " + row.jobs + " under " + std::to_string(row.limit));

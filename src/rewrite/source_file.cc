@@ -30,12 +30,12 @@ struct PreparedRewrite::Impl {
   }
   void DropTemp() noexcept {
     if (temp_path.empty()) return;
-    temp = platform::File();
     try {
-      files.Remove(temp_path);
+      files.RemoveTemporary(temp);
     } catch (...) {
       // Left for the next walk through this folder, which removes stale temporaries.
     }
+    temp = platform::File();
     temp_path.clear();
     flushed = false;
   }

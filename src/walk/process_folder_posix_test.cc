@@ -13,8 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "errors/failure.h"
+#include "platform/faulty_file_system.h"
 #include "platform/test_support_posix.h"
 #include "walk/process_folder.h"
 #include "walk/process_folder_fixture.h"
@@ -152,6 +154,79 @@ TEST_F(ProcessFolderTest, FollowedLinksReachEachFolderAndFileOnce) {
   EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));
 }
 
+// Each entry below `top` by its path, with a regular file's bytes.
+std::map<std::string, std::string> TreeBytes(const fs::path& top) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(top)) {
+    entries[e.path().string()] = e.is_regular_file() && !e.is_symlink() ? Read(e.path()) : "";
+  }
+  return entries;
+}
+
+// Everything below a tree, and a copy's folder, is reached from the top through
+// folders that are no links. Another user swaps a folder for a link to one outside the
+// tree after the walk listed it: the run reaches nothing through the link, tells the
+// failure, and leaves no temporary anywhere.
+TEST_F(ProcessFolderTest, FolderSwappedForALinkLeadsNowhere) {
+  using Op = testing::FaultyFileSystem::Op;
+  struct Case {
+    const char* name;
+    Op op;              // the swap comes right before this call
+    const char* file;   // ... on this file
+    const char* moved;  // the folder swapped
+    bool output = false;
+    bool dry_run = false;
+  };
+  const Case cases[] = {
+      {"in place, before the open", Op::kOpen, "t/sub/x.c", "t/sub"},
+      {"in place, before the commit", Op::kReplace, "t/sub/x.c", "t/sub"},
+      {"dry run", Op::kOpen, "t/sub/x.c", "t/sub", false, true},
+      {"deleting an archive", Op::kRemove, "t/sub/old.bak", "t/sub"},
+      {"copy, a source folder", Op::kOpen, "t/sub/x.c", "t/sub", true},
+      {"copy, a folder of the copy", Op::kCreate, "out/sub/x.c", "out/sub", true},
+  };
+  const std::string secret = "int secret; // mine\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "t");
+    fs::remove_all(root_ / "out");
+    fs::remove_all(root_ / "outside");
+    for (const char* name : {"sub/x.c", "sub/y.c", "sub/old.bak", "z.c"}) Write(root_ / "t" / name, kSource);
+    for (const char* name : {"x.c", "y.c", "old.bak"}) Write(root_ / "outside" / name, secret);
+    if (c.output) fs::create_directory(root_ / "out");
+    const auto outside_before = TreeBytes(root_ / "outside");
+
+    testing::FaultyFileSystem files;
+    std::once_flag swapped;
+    files.Before([&](Op op, const std::string& name) {
+      if (op != c.op || name != (root_ / c.file).string()) return;
+      std::call_once(swapped, [&] {
+        fs::rename(root_ / c.moved, root_ / (std::string(c.moved) + ".moved"));
+        fs::create_directory_symlink(root_ / "outside", root_ / c.moved);
+      });
+    });
+    WalkSettings settings = Settings(2, true, c.dry_run);
+    settings.clean.files = &files;
+    if (c.output) settings.output = (root_ / "out").string();
+    CleanOptions options;
+    options.m_bDeleteArchives = 1;
+    Recorder rec;
+    const WalkSummary s = ProcessFolder((root_ / "t").string(), options, settings, &rec);
+
+    EXPECT_EQ(TreeBytes(root_ / "outside"), outside_before);
+    EXPECT_EQ(Temporaries(), std::vector<fs::path>{});
+    EXPECT_GE(s.failures + s.folders_failed, 1u);
+    // Told on the file, or on the folder where the walk found it a link.
+    std::size_t told = 0;
+    for (const auto& failed : {rec.failures, rec.folder_failures})
+      for (const auto& [path, text] : failed) told += path.find("/sub") != std::string::npos;
+    EXPECT_GE(told, 1u);
+    if (c.output) {
+      for (const auto& [name, bytes] : TreeBytes(root_ / "out")) EXPECT_NE(bytes, secret) << name;
+    }
+  }
+}
+
 // Every file a run holds open counts against the process's limit, whatever the
 // number of jobs: under a limit of 64 open files, and under one that leaves room for
 // just one file and one folder, 64 jobs clean a wide and deep tree without a single
@@ -175,14 +250,16 @@ TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
     }
     bool told_ = false;
   };
-  // Zero: as many as the child holds already, and three more.
+  // Zero: as many as the child holds already, and eight more: a file, its temporary
+  // and the temporary's folder, a folder listed, the top, and a folder looked up for a
+  // moment by each of the walker, the caller and a worker.
   for (rlim_t files : {rlim_t{64}, rlim_t{0}}) {
     SCOPED_TRACE(files);
     for (const fs::path& p : all) Write(p, kSource);
     const pid_t pid = testing::RunInChild([&] {
       rlim_t in_use = 0;
       for (int fd = 0; fd < 1024; ++fd) in_use += fcntl(fd, F_GETFD) != -1;
-      const rlim_t cap = (files ? files : in_use + 3) + testing::kRuntimeFiles;
+      const rlim_t cap = (files ? files : in_use + 8) + testing::kRuntimeFiles;
       const rlimit limit{cap, cap};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
       FirstFailure observer;
