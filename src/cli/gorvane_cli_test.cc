@@ -939,7 +939,8 @@ std::map<std::string, std::string> Attributes(const fs::path& top) {
 }
 
 // A copy keeps what `cp -a` keeps: folders' modes (private, set-group-ID, sticky, one
-// that forbids writing) and times, hard links as links and holes as holes. Only two
+// that forbids writing) and times, symbolic links' times, hard links as links and
+// holes as holes. Only two
 // names of one file of which one is cleaned and one is not become two files.
 TEST_F(CommandTest, CopyKeepsWhatCpAKeeps) {
   const fs::path src = dir_ / "src", out = dir_ / "out", ref = dir_ / "ref";
@@ -953,6 +954,8 @@ TEST_F(CommandTest, CopyKeepsWhatCpAKeeps) {
   fs::create_hard_link(src / "h1.c", src / "private" / "h2.c");
   fs::create_hard_link(src / "t1.txt", src / "group" / "t2.txt");
   fs::create_hard_link(src / "mixed.c", src / "mixed.txt");
+  fs::create_symlink("t1.txt", src / "link.txt");
+  fs::create_directory_symlink("group", src / "fixed" / "to_group");
   constexpr off_t kSparse = 64 << 20;
   {
     std::ofstream sparse(src / "sparse.bin", std::ios::binary);

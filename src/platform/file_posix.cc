@@ -611,9 +611,14 @@ void CopyLink(const std::string& link, const std::string& temp, const std::strin
     }
     text.resize(text.size() * 2);
   }
+  // The link keeps its time, as `cp -a` keeps it, so that two copies of a tree agree.
+  struct stat st;
+  if (::fstatat(from.dir, from.c_name(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowErrno(errno, link);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
   const Place at = Locate(temp), to = Locate(target);
   if (::symlinkat(text.c_str(), at.dir, at.c_name()) != 0) ThrowErrno(errno, target);
-  if (::renameat(at.dir, at.c_name(), to.dir, to.c_name()) != 0) {
+  if (::utimensat(at.dir, at.c_name(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::renameat(at.dir, at.c_name(), to.dir, to.c_name()) != 0) {
     const int error = errno;
     ::unlinkat(at.dir, at.c_name(), 0);
     ThrowErrno(error, target);
