@@ -2,18 +2,21 @@
 // permissions, links, FIFOs and sockets, and a lower limit of open files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "errors/failure.h"
 #include "platform/faulty_file_system.h"
@@ -225,6 +228,46 @@ TEST_F(ProcessFolderTest, FolderSwappedForALinkLeadsNowhere) {
       for (const auto& [name, bytes] : TreeBytes(root_ / "out")) EXPECT_NE(bytes, secret) << name;
     }
   }
+}
+
+// The same race for real: another user swaps a folder and a link to one outside the
+// tree back and forth while runs clean the tree. A run as root drops the swapping
+// child to nobody. Whatever each run meets, nothing outside the tree changes.
+TEST_F(ProcessFolderTest, FolderSwappedByAnotherUserLeadsNowhere) {
+  const fs::path t = root_ / "t", sub = t / "sub", real = t / "sub.real", outside = root_ / "outside";
+  const std::string secret = "int secret; // mine\n";
+  for (int i = 0; i < 20; ++i) Write(outside / Numbered("", i, ".c"), secret);
+  const auto outside_before = TreeBytes(outside);
+  if (geteuid() == 0) {
+    // Another user may write the tree, and reach it, but not the files outside it.
+    for (const fs::path& p : {root_, outside}) fs::permissions(p, fs::perms::owner_all | fs::perms::others_exec);
+    fs::create_directories(sub);
+    for (const fs::path& p : {t, sub}) fs::permissions(p, fs::perms::all);
+  }
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < 20; ++i) Write((fs::exists(real) ? real : sub) / Numbered("", i, ".c"), kSource);
+    const pid_t swapper = testing::RunInChild([&] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+      for (;;) {
+        if (::rename(sub.c_str(), real.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0) {
+          ::usleep(200);
+          ::unlink(sub.c_str());
+          ::rename(real.c_str(), sub.c_str());
+        }
+        ::usleep(100);
+      }
+    });
+    ASSERT_GE(swapper, 0);
+    ProcessFolder(t.string(), {}, Settings(4, true));
+    kill(swapper, SIGKILL);
+    const int code = testing::ExitCodeOf(swapper);
+    if (code == 3) GTEST_SKIP() << "root cannot become nobody here";
+    EXPECT_EQ(code, 128 + SIGKILL);
+    if (fs::is_symlink(sub)) fs::remove(sub);
+    if (fs::exists(real)) fs::rename(real, sub);
+    EXPECT_EQ(TreeBytes(outside), outside_before);
+  }
+  EXPECT_EQ(Temporaries(), std::vector<fs::path>{});
 }
 
 // Every file a run holds open counts against the process's limit, whatever the
