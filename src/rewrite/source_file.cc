@@ -224,7 +224,8 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
     // whether it is a link to follow, which most names are not.
     platform::FileStamp named;
     bool found = impl->files.StampOf(path, &named);
-    impl->path = found && platform::MayBeLink(named) ? platform::ResolveForRewrite(path) : path;
+    impl->path =
+        found && settings.follow_links && platform::MayBeLink(named) ? platform::ResolveForRewrite(path) : path;
     if (impl->path != path) found = impl->files.StampOf(impl->path, &named);
     if (found && named.links > 1) {
       rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};

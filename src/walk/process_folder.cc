@@ -495,12 +495,13 @@ WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options
   // so that a folder swapped for a link meanwhile leads nowhere else. Held before the
   // budget of open files is taken, which counts them.
   const platform::ConfinedTree tree(folder);
-  if (settings.output.empty()) return Pipeline(folder, options, settings, observer).Run();
+  WalkSettings walking = settings;
+  walking.clean.follow_links = settings.follow_links;
+  if (settings.output.empty()) return Pipeline(folder, options, walking, observer).Run();
   const platform::ConfinedTree copy(settings.output);
   LinkedCopies linked;
-  WalkSettings copying = settings;
-  copying.clean.linked = &linked;
-  return Pipeline(folder, options, copying, observer).Run();
+  walking.clean.linked = &linked;
+  return Pipeline(folder, options, walking, observer).Run();
 }
 
 }  // namespace gorvane

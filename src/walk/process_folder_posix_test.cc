@@ -167,26 +167,28 @@ std::map<std::string, std::string> TreeBytes(const fs::path& top) {
 }
 
 // Everything below a tree, and a copy's folder, is reached from the top through
-// folders that are no links. Another user swaps a folder for a link to one outside the
-// tree after the walk listed it: the run reaches nothing through the link, tells the
-// failure, and leaves no temporary anywhere.
+// folders that are no links. Another user swaps a folder (or a file) for a link to one
+// outside the tree after the walk listed it: the run reaches nothing through the link,
+// tells the failure, and leaves no temporary anywhere.
 TEST_F(ProcessFolderTest, FolderSwappedForALinkLeadsNowhere) {
   using Op = testing::FaultyFileSystem::Op;
   struct Case {
     const char* name;
     Op op;              // the swap comes right before this call
     const char* file;   // ... on this file
-    const char* moved;  // the folder swapped
+    const char* moved;  // the folder swapped (or the file)
+    const char* target = "outside";
     bool output = false;
     bool dry_run = false;
   };
   const Case cases[] = {
       {"in place, before the open", Op::kOpen, "t/sub/x.c", "t/sub"},
       {"in place, before the commit", Op::kReplace, "t/sub/x.c", "t/sub"},
-      {"dry run", Op::kOpen, "t/sub/x.c", "t/sub", false, true},
+      {"in place, the file itself", Op::kOpen, "t/sub/x.c", "t/sub/x.c", "outside/x.c"},
+      {"dry run", Op::kOpen, "t/sub/x.c", "t/sub", "outside", false, true},
       {"deleting an archive", Op::kRemove, "t/sub/old.bak", "t/sub"},
-      {"copy, a source folder", Op::kOpen, "t/sub/x.c", "t/sub", true},
-      {"copy, a folder of the copy", Op::kCreate, "out/sub/x.c", "out/sub", true},
+      {"copy, a source folder", Op::kOpen, "t/sub/x.c", "t/sub", "outside", true},
+      {"copy, a folder of the copy", Op::kCreate, "out/sub/x.c", "out/sub", "outside", true},
   };
   const std::string secret = "int secret; // mine\n";
   for (const Case& c : cases) {
@@ -205,7 +207,7 @@ TEST_F(ProcessFolderTest, FolderSwappedForALinkLeadsNowhere) {
       if (op != c.op || name != (root_ / c.file).string()) return;
       std::call_once(swapped, [&] {
         fs::rename(root_ / c.moved, root_ / (std::string(c.moved) + ".moved"));
-        fs::create_directory_symlink(root_ / "outside", root_ / c.moved);
+        fs::create_symlink(root_ / c.target, root_ / c.moved);
       });
     });
     WalkSettings settings = Settings(2, true, c.dry_run);
