@@ -190,6 +190,8 @@ bool TakeMarker(const Plan& plan, platform::FileSystem& files, platform::File* m
 bool CopyFolder(const CommandLine& line, const Plan& plan, ConsoleReport& report) {
   platform::FileSystem& files = *line.settings.clean.files;
   if (!plan.exists) files.MakeFolder(plan.output);
+  // Nothing below the copy is reached through a folder swapped for a link meanwhile.
+  const platform::ConfinedTree copy(plan.output);
   platform::File marker;
   if (!TakeMarker(plan, files, &marker)) return false;
   if (plan.exists) RemoveLeftovers(plan.output, files);

@@ -695,8 +695,9 @@ TEST_F(CommandTest, SkippedEntriesAndUnlistedFoldersAreTold) {
   Write(dir_ / "outside" / "o.c", kSource);
   fs::create_directory_symlink(dir_ / "outside", t / "out");
   ASSERT_EQ(mkfifo((t / "pipe.c").c_str(), 0644), 0);
-  // A folder nested deeper than the system's longest path: a failure for root too.
-  const fs::path deep = gorvane::testing::MakeDeepFolders(t, 17);
+  // A folder nested deeper below the walked one than the system's longest path: a
+  // failure for root too.
+  const fs::path deep = gorvane::testing::MakeDeepFolders(t, 20);
   const fs::path first = t / *deep.lexically_relative(t).begin();
 
   for (const char* mode : {"--dry-run ", "--verbose -y "}) {
@@ -794,8 +795,10 @@ TEST_F(CommandTest, CheckExitsOneWhenSomethingWouldChangeAndTwoWhenSomethingFail
   }
 }
 
-// A limit of open files that leaves room for one file and one folder besides what the
-// command holds from its start (the copy also holds its mark of an unfinished copy)
+// A limit of open files that leaves room for one file (with its temporary's folder)
+// and one folder besides what the command holds from its start (the copy also holds
+// its mark of an unfinished copy), the walked folder (and the copy's) held open, and
+// a folder looked up for a moment by each of the walker, the caller and one worker,
 // fails no file, whatever --jobs is; nor does a wider one.
 TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
   const fs::path t = dir_ / "t", out = dir_ / "out";
@@ -810,9 +813,9 @@ TEST_F(CommandTest, NoFileFailsUnderALowLimitOfOpenFiles) {
     const char* jobs;
     int exit_code;
   };
-  const Row rows[] = {{"", 6, "-j8", 0},         {"", 12, "-j8", 0},        {"--check", 6, "-j8", 1},
-                      {"--check", 12, "-j1", 1}, {"--output", 7, "-j1", 0}, {"--output", 7, "-j8", 0},
-                      {"--output", 12, "-j8", 0}};
+  const Row rows[] = {{"", 11, "-j8", 0},        {"", 16, "-j8", 0},         {"--check", 11, "-j8", 1},
+                      {"--check", 16, "-j1", 1}, {"--output", 14, "-j1", 0}, {"--output", 14, "-j8", 0},
+                      {"--output", 16, "-j8", 0}};
   for (const Row& row : rows) {
     const std::string mode = row.mode;
     SCOPED_TRACE(mode + " " + row.jobs + " under " + std::to_string(row.limit));
@@ -1119,7 +1122,8 @@ std::map<std::string, std::string> Attributes(const fs::path& top) {
 }
 
 // A copy keeps what `cp -a` keeps: folders' modes (private, set-group-ID, sticky, one
-// that forbids writing) and times, hard links as links and holes as holes. Only two
+// that forbids writing) and times, symbolic links' times, hard links as links and
+// holes as holes. Only two
 // names of one file of which one is cleaned and one is not become two files.
 TEST_F(CommandTest, CopyKeepsWhatCpAKeeps) {
   const fs::path src = dir_ / "src", out = dir_ / "out", ref = dir_ / "ref";
@@ -1133,6 +1137,8 @@ TEST_F(CommandTest, CopyKeepsWhatCpAKeeps) {
   fs::create_hard_link(src / "h1.c", src / "private" / "h2.c");
   fs::create_hard_link(src / "t1.txt", src / "group" / "t2.txt");
   fs::create_hard_link(src / "mixed.c", src / "mixed.txt");
+  fs::create_symlink("t1.txt", src / "link.txt");
+  fs::create_directory_symlink("group", src / "fixed" / "to_group");
   constexpr off_t kSparse = 64 << 20;
   {
     std::ofstream sparse(src / "sparse.bin", std::ios::binary);

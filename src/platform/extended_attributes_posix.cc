@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <string_view>
 
 #include "errors/failure.h"
+#include "platform/confined_folder_posix.h"
 #include "platform/extended_attributes.h"
 
 namespace gorvane::platform {
@@ -90,10 +90,9 @@ void CopyAll(int from, const std::string& from_name, int to, const std::string& 
 
 class Folder {
  public:
-  explicit Folder(const std::string& path)
-      : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
-    if (fd_ < 0) ThrowErrno(errno, path);
-  }
+  // Reached as every other path is, so that a folder swapped for a link meanwhile leads
+  // nowhere outside the tree.
+  explicit Folder(const std::string& path) : fd_(OpenFolderNoFollow(path)) {}
   ~Folder() { ::close(fd_); }
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;

@@ -39,6 +39,12 @@ class FaultyFileSystem : public platform::RealFileSystem {
     std::lock_guard lock(mu_);
     rules_[static_cast<int>(op)] = Rule{cause, std::move(when), 0, {}};
   }
+  // Called before every call with its operation and the file it names, before any
+  // fault: a test changes the tree there, as another process could at that moment.
+  void Before(std::function<void(Op op, const std::string& name)> hook) {
+    std::lock_guard lock(mu_);
+    before_ = std::move(hook);
+  }
   // The files whose calls failed, by any operation.
   std::set<std::string> failed() const {
     std::lock_guard lock(mu_);
@@ -82,6 +88,10 @@ class FaultyFileSystem : public platform::RealFileSystem {
   void Remove(const std::string& path) override {
     Check(Op::kRemove, {path});
     RealFileSystem::Remove(path);
+  }
+  void RemoveTemporary(platform::File& temporary) override {
+    Check(Op::kRemove, {temporary.path()});
+    RealFileSystem::RemoveTemporary(temporary);
   }
   void CopyModeAndTime(platform::File& copy, const platform::FileStamp& original) override {
     Check(Op::kAttributes, {copy.name()});
@@ -127,7 +137,13 @@ class FaultyFileSystem : public platform::RealFileSystem {
 
   // Throws for the first of `names` that the operation's rule hits.
   void Check(Op op, const std::vector<std::string>& names) {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
+    if (before_ && !names.empty()) {
+      const auto hook = before_;
+      lock.unlock();
+      hook(op, names.front());
+      lock.lock();
+    }
     Rule& rule = rules_[static_cast<int>(op)];
     const unsigned n = ++rule.calls;
     if (rule.cause == 0) return;
@@ -140,6 +156,7 @@ class FaultyFileSystem : public platform::RealFileSystem {
   }
 
   mutable std::mutex mu_;
+  std::function<void(Op, const std::string&)> before_;
   Rule rules_[static_cast<int>(Op::kCount)];
   std::set<std::string> failed_;
 };

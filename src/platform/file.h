@@ -87,13 +87,15 @@ class File {
  private:
   friend void ReplaceFileAtomically(File& source, const std::string& target, const std::string& aside);
   friend bool PlaceNewFile(File& source, const std::string& target);
+  friend void RemoveTemporary(File& temporary);
   File(std::string path, std::string name, std::intptr_t handle)
       : path_(std::move(path)), name_(std::move(name)), handle_(handle) {}
 
   std::string path_;
   std::string name_;
   std::intptr_t handle_ = -1;
-  FileStamp opened_{};  // POSIX: set by each way of opening
+  std::intptr_t folder_ = -1;  // POSIX: the folder a confined temporary was made in
+  FileStamp opened_{};         // POSIX: set by each way of opening
 };
 
 // The path whose bytes a cleaner must rewrite: a symbolic link's final target, any
@@ -114,6 +116,9 @@ void ReplaceFileAtomically(File& source, const std::string& target, const std::s
 // Puts the temporary `source` at `target` and closes it, unless something is there
 // already: then false, and the temporary stays where it is (open on POSIX).
 bool PlaceNewFile(File& source, const std::string& target);
+// Closes the temporary and removes it from the folder it was made in, even where that
+// folder was moved or swapped for a link since (POSIX). Fails naming its path.
+void RemoveTemporary(File& temporary);
 // Removes a file (a symbolic link itself, never its target).
 void RemoveFile(const std::string& path);
 // Makes the folder `path`, open to its owner alone while it is filled (POSIX). One
@@ -135,6 +140,27 @@ void CopyLink(const std::string& link, const std::string& temp, const std::strin
 // Removes a temporary that no live cleaning holds (see File::CreateTemporary); false
 // when it is held, gone or cannot be removed. Never throws.
 bool RemoveStaleTemporary(const std::string& path);
+
+// Keeps the path operations above (and DirReader, GetFileInfo) inside a walked tree.
+// While one lives, a path below `top` is reached from `top`, held open as the user
+// named it, through folders opened one at a time without following a symbolic link,
+// and its last name is worked on relative to the folder that holds it. A folder that
+// became a link meanwhile fails with cause 3 (badPath), and nothing below it is
+// touched. Paths elsewhere are used as they are. Windows uses paths as they are.
+class ConfinedTree {
+ public:
+  // A top that cannot be opened confines nothing; the walk reports it when it lists it.
+  explicit ConfinedTree(const std::string& top);
+  ~ConfinedTree();
+  ConfinedTree(const ConfinedTree&) = delete;
+  ConfinedTree& operator=(const ConfinedTree&) = delete;
+  // A folder below a confined top that a walk enters following its link (on request):
+  // until that top's ConfinedTree ends, what is below it is reached through the link.
+  static void FollowFolder(const std::string& folder);
+
+ private:
+  const void* anchor_ = nullptr;
+};
 
 struct DirEntry {
   enum Kind {

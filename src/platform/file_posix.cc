@@ -4,14 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string_view>
 
 #include "errors/failure.h"
+#include "platform/confined_folder_posix.h"
 #include "platform/file.h"
 
 namespace gorvane::platform {
@@ -42,19 +51,173 @@ FileStamp StampFrom(const struct stat& st) {
   return stamp;
 }
 
-// Whether `path` still names the file open as `fd`.
-bool PathIsFile(const std::string& path, int fd) {
-  struct stat held, named;
-  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 void SetModeAndTimeOf(int fd, const FileStamp& original, const std::string& name) {
   if (::fchmod(fd, static_cast<mode_t>(original.mode & 07777)) != 0) ThrowErrno(errno, name);
   constexpr std::int64_t kNano = 1000000000;
   const struct timespec times[2] = {
       {0, UTIME_OMIT}, {static_cast<time_t>(original.modified / kNano), static_cast<long>(original.modified % kNano)}};
   if (::futimens(fd, times) != 0) ThrowErrno(errno, name);
+}
+
+// A confined tree's top, or a folder below one that the walk entered through a link.
+struct Anchor {
+  std::string prefix;            // the folder's path with a separator at its end
+  int fd = -1;                   // the top, held; -1 for a followed folder, opened for each use
+  const Anchor* tree = nullptr;  // the top this anchor belongs to (itself for a top)
+  Anchor() = default;
+  Anchor(const Anchor&) = delete;
+  Anchor& operator=(const Anchor&) = delete;
+  ~Anchor() { CloseQuietly(fd); }
+};
+
+std::mutex g_anchors_mu;
+std::vector<std::shared_ptr<const Anchor>> g_anchors;
+
+std::string FolderPrefix(const std::string& folder) {
+  return !folder.empty() && folder.back() == '/' ? folder : folder + '/';
+}
+
+// The anchor nearest above `path`, or `path` itself; `skip` is never chosen.
+std::shared_ptr<const Anchor> FindAnchor(std::string_view path, const Anchor* skip = nullptr) {
+  std::lock_guard lock(g_anchors_mu);
+  std::shared_ptr<const Anchor> best;
+  for (const auto& a : g_anchors) {
+    if (a.get() == skip || (best && best->prefix.size() >= a->prefix.size())) continue;
+    const std::string_view prefix = a->prefix;
+    if (path.starts_with(prefix) || path == prefix.substr(0, prefix.size() - 1)) best = a;
+  }
+  return best;
+}
+
+class HeldFd {
+ public:
+  explicit HeldFd(int fd = -1) : fd_(fd) {}
+  HeldFd(HeldFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HeldFd& operator=(HeldFd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~HeldFd() { CloseQuietly(fd_); }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+#ifdef O_PATH
+constexpr int kFolderLookup = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolderLookup = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Opens the folder `rest` below the folder `at`, following no symbolic link and never
+// leaving `at`; fails naming `shown`.
+HeldFd OpenBeneath(int at, const std::string& rest, const std::string& shown) {
+#ifdef SYS_openat2
+  static std::atomic<bool> no_openat2{false};
+  if (!no_openat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(kFolderLookup);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    for (int tries = 0;; ++tries) {
+      const long fd = ::syscall(SYS_openat2, at, rest.c_str(), &how, sizeof how);
+      if (fd >= 0) return HeldFd(static_cast<int>(fd));
+      // EAGAIN: a rename elsewhere on the system raced the look-up.
+      if (errno == EAGAIN && tries < 8) continue;
+      if (errno != ENOSYS && errno != EPERM) ThrowErrno(errno, shown);
+      break;
+    }
+    // An old kernel, or a sandbox that refuses the call: one folder at a time.
+    no_openat2.store(true, std::memory_order_relaxed);
+  }
+#endif
+  HeldFd folder;
+  int from = at;
+  for (std::size_t begin = 0; begin < rest.size();) {
+    std::size_t end = rest.find('/', begin);
+    if (end == std::string::npos) end = rest.size();
+    const std::string name = rest.substr(begin, end - begin);
+    begin = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") ThrowErrno(EXDEV, shown);
+    HeldFd next(::openat(from, name.c_str(), kFolderLookup | O_NOFOLLOW));
+    if (next.get() < 0) ThrowErrno(errno == ENOTDIR ? ELOOP : errno, shown);
+    folder = std::move(next);
+    from = folder.get();
+  }
+  if (folder.get() < 0) folder = HeldFd(::openat(at, ".", kFolderLookup));
+  if (folder.get() < 0) ThrowErrno(errno, shown);
+  return folder;
+}
+
+// Where a path's file is reached: relative to `dir` by `name`. Outside every confined
+// tree that is the path itself, as the system resolves it.
+struct Place {
+  int dir = AT_FDCWD;
+  std::string name;
+  HeldFd held;  // `dir`, where this place opened it
+  bool confined() const { return dir != AT_FDCWD; }
+  const char* c_name() const { return name.c_str(); }
+};
+
+Place Locate(const std::string& path, const Anchor* skip = nullptr);
+
+// A followed folder's descriptor: its link is followed from the folder holding it.
+HeldFd OpenFollowed(const Anchor& anchor) {
+  const std::string folder = anchor.prefix.substr(0, anchor.prefix.size() - 1);
+  Place parent = Locate(folder, &anchor);
+  HeldFd fd(::openat(parent.dir, parent.c_name(), kFolderLookup));
+  if (fd.get() < 0) ThrowErrno(errno, folder);
+  return fd;
+}
+
+Place Locate(const std::string& path, const Anchor* skip) {
+  Place place;
+  const std::shared_ptr<const Anchor> anchor = FindAnchor(path, skip);
+  if (!anchor) {
+    place.name = path;
+    return place;
+  }
+  HeldFd base;
+  int from = anchor->fd;
+  if (from < 0) {
+    base = OpenFollowed(*anchor);
+    from = base.get();
+  }
+  std::string rest = path.size() > anchor->prefix.size() ? path.substr(anchor->prefix.size()) : std::string();
+  while (!rest.empty() && rest.back() == '/') rest.pop_back();
+  const std::size_t last = rest.rfind('/');
+  if (last == std::string::npos) {
+    place.dir = from;
+    place.name = rest.empty() ? "." : rest;
+    place.held = std::move(base);
+    return place;
+  }
+  place.held = OpenBeneath(from, rest.substr(0, last), path);
+  place.dir = place.held.get();
+  place.name = rest.substr(last + 1);
+  return place;
+}
+
+// The follow flag of the *at calls for a place: a confined last name is never followed.
+int NoFollow(const Place& place) { return place.confined() ? O_NOFOLLOW : 0; }
+
+// Where a temporary is: in the folder it was made in, where it was made confined.
+Place TemporaryPlace(const File& temporary, int folder) {
+  if (folder < 0) return Locate(temporary.path());
+  Place place;
+  place.dir = folder;
+  const std::size_t slash = temporary.path().rfind('/');
+  place.name = temporary.path().substr(slash == std::string::npos ? 0 : slash + 1);
+  return place;
+}
+
+// Whether the place still names the file open as `fd`.
+bool PlaceIsFile(const Place& place, int fd) {
+  struct stat held, named;
+  return ::fstat(fd, &held) == 0 && ::fstatat(place.dir, place.c_name(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 // Copies the bytes [offset, offset + length) of `in` to the same place in `out` and
@@ -120,32 +283,40 @@ class RangeCopier {
 }  // namespace
 
 File::File(File&& other) noexcept
-    : path_(std::move(other.path_)), name_(std::move(other.name_)), handle_(other.handle_), opened_(other.opened_) {
-  other.handle_ = -1;
-}
+    : path_(std::move(other.path_)),
+      name_(std::move(other.name_)),
+      handle_(std::exchange(other.handle_, -1)),
+      folder_(std::exchange(other.folder_, -1)),
+      opened_(other.opened_) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     CloseQuietly(Fd(handle_));
+    CloseQuietly(Fd(folder_));
     path_ = std::move(other.path_);
     name_ = std::move(other.name_);
-    handle_ = other.handle_;
+    handle_ = std::exchange(other.handle_, -1);
+    folder_ = std::exchange(other.folder_, -1);
     opened_ = other.opened_;
-    other.handle_ = -1;
   }
   return *this;
 }
 
-File::~File() { CloseQuietly(Fd(handle_)); }
+File::~File() {
+  CloseQuietly(Fd(handle_));
+  CloseQuietly(Fd(folder_));
+}
 
 File File::OpenExclusive(const std::string& path) {
   // Root may write anything; the owner's write bit is what marks a file read-only. Such
   // a file is refused as one on a read-only mount is, which its failure then says.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const Place place = Locate(path);
+  int fd = ::openat(place.dir, place.c_name(), O_RDWR | O_CLOEXEC | NoFollow(place));
   if (fd < 0) {
     const int error = errno;
     struct stat st;
-    if (error == EACCES && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) {
+    if (error == EACCES && ::fstatat(place.dir, place.c_name(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & S_IWUSR) == 0) {
       ThrowErrno(EROFS, path);
     }
     ThrowErrno(error, path);
@@ -162,9 +333,16 @@ File File::OpenExclusive(const std::string& path) {
 }
 
 File File::CreateTemporary(const std::string& path, const std::string& shown_as) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  Place place = Locate(path);
+  int fd = ::openat(place.dir, place.c_name(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) ThrowErrno(errno, shown_as);
   File file(path, shown_as, fd);
+  // Its folder stays at hand, so that the temporary is put in place or removed there
+  // whatever becomes of the path meanwhile.
+  if (place.confined()) {
+    file.folder_ = place.held.get() >= 0 ? place.held.release() : ::fcntl(place.dir, F_DUPFD_CLOEXEC, 0);
+    if (file.folder_ < 0) ThrowErrno(errno, shown_as);
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) ThrowErrno(errno, shown_as);
   // Until the lock was taken, another run could take the new file for a stale one and
   // remove it; then it is not ours to use. Such a run unlinks the file before it lets
@@ -178,7 +356,8 @@ File File::CreateTemporary(const std::string& path, const std::string& shown_as)
 }
 
 File File::OpenRead(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const Place place = Locate(path);
+  int fd = ::openat(place.dir, place.c_name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ThrowErrno(errno, path);
   File file(path, path, fd);
   struct stat st;
@@ -300,6 +479,7 @@ void File::SyncAll(const std::vector<File*>& files) {
 }
 
 void File::Close() {
+  CloseQuietly(Fd(std::exchange(folder_, -1)));
   int fd = Fd(handle_);
   if (fd < 0) return;
   handle_ = -1;
@@ -321,7 +501,12 @@ std::string ResolveForRewrite(const std::string& path) {
 
 bool StampOf(const std::string& path, FileStamp* stamp) {
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return false;
+  try {
+    const Place place = Locate(path);
+    if (::fstatat(place.dir, place.c_name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  } catch (const CFileException&) {
+    return false;
+  }
   *stamp = StampFrom(st);
   return true;
 }
@@ -329,35 +514,50 @@ bool StampOf(const std::string& path, FileStamp* stamp) {
 bool MayBeLink(const FileStamp& stamp) { return S_ISLNK(static_cast<mode_t>(stamp.mode)); }
 
 void ReplaceFileAtomically(File& source, const std::string& target, const std::string& /*aside*/) {
-  if (::rename(source.path().c_str(), target.c_str()) != 0) ThrowErrno(errno, target);
+  const Place from = TemporaryPlace(source, Fd(source.folder_)), to = Locate(target);
+  if (::renameat(from.dir, from.c_name(), to.dir, to.c_name()) != 0) ThrowErrno(errno, target);
   // In place: a failing close changes nothing any more.
-  CloseQuietly(Fd(source.handle_));
-  source.handle_ = -1;
+  CloseQuietly(Fd(std::exchange(source.handle_, -1)));
+  CloseQuietly(Fd(std::exchange(source.folder_, -1)));
 }
 
 bool PlaceNewFile(File& source, const std::string& target) {
+  const Place from = TemporaryPlace(source, Fd(source.folder_)), to = Locate(target);
 #ifdef __linux__
-  if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    CloseQuietly(Fd(source.handle_));
-    source.handle_ = -1;
+  if (::renameat2(from.dir, from.c_name(), to.dir, to.c_name(), RENAME_NOREPLACE) == 0) {
+    CloseQuietly(Fd(std::exchange(source.handle_, -1)));
+    CloseQuietly(Fd(std::exchange(source.folder_, -1)));
     return true;
   }
   if (errno == EEXIST) return false;
   // A file system that cannot rename so still links.
   if (errno != EINVAL && errno != ENOSYS) ThrowErrno(errno, target);
 #endif
-  if (::link(source.path().c_str(), target.c_str()) != 0) {
+  if (::linkat(from.dir, from.c_name(), to.dir, to.c_name(), 0) != 0) {
     if (errno == EEXIST) return false;
     ThrowErrno(errno, target);
   }
-  ::unlink(source.path().c_str());
-  CloseQuietly(Fd(source.handle_));
-  source.handle_ = -1;
+  ::unlinkat(from.dir, from.c_name(), 0);
+  CloseQuietly(Fd(std::exchange(source.handle_, -1)));
+  CloseQuietly(Fd(std::exchange(source.folder_, -1)));
   return true;
 }
 
+void RemoveTemporary(File& temporary) {
+  const int folder = Fd(std::exchange(temporary.folder_, -1));
+  CloseQuietly(Fd(std::exchange(temporary.handle_, -1)));
+  if (folder < 0) return RemoveFile(temporary.path());
+  const HeldFd held(folder);
+  const std::string& path = temporary.path();
+  const std::size_t slash = path.rfind('/');
+  if (::unlinkat(folder, path.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0) != 0) {
+    ThrowErrno(errno, path);
+  }
+}
+
 void RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) ThrowErrno(errno, path);
+  const Place place = Locate(path);
+  if (::unlinkat(place.dir, place.c_name(), 0) != 0) ThrowErrno(errno, path);
 }
 
 // No wider than the original may become, whatever that is, and wide enough to be
@@ -365,24 +565,35 @@ void RemoveFile(const std::string& path) {
 constexpr mode_t kFolderWhileFilled = S_IRWXU;
 
 void MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), kFolderWhileFilled) == 0) return;
+  const Place place = Locate(path);
+  if (::mkdirat(place.dir, place.c_name(), kFolderWhileFilled) == 0) return;
   const int error = errno;
   struct stat st;
-  if (error != EEXIST || ::lstat(path.c_str(), &st) != 0) ThrowErrno(error, path);
+  if (error != EEXIST || ::fstatat(place.dir, place.c_name(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowErrno(error, path);
   if (S_ISDIR(st.st_mode)) {
-    // An earlier copy gave it the original's bits, which may forbid writing.
-    if ((st.st_mode & S_IRWXU) != S_IRWXU && ::chmod(path.c_str(), (st.st_mode & 07777) | S_IRWXU) != 0) {
-      ThrowErrno(errno, path);
+    // An earlier copy gave it the original's bits, which may forbid writing. Changed
+    // through the folder itself, so that a link put there meanwhile is not followed.
+    if ((st.st_mode & S_IRWXU) != S_IRWXU) {
+      const HeldFd folder(::openat(place.dir, place.c_name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (folder.get() < 0 || ::fchmod(folder.get(), (st.st_mode & 07777) | S_IRWXU) != 0) ThrowErrno(errno, path);
     }
     return;
   }
   if (!S_ISLNK(st.st_mode)) ThrowErrno(ENOTDIR, path);
-  if (::unlink(path.c_str()) != 0 || ::mkdir(path.c_str(), kFolderWhileFilled) != 0) ThrowErrno(errno, path);
+  if (::unlinkat(place.dir, place.c_name(), 0) != 0 || ::mkdirat(place.dir, place.c_name(), kFolderWhileFilled) != 0) {
+    ThrowErrno(errno, path);
+  }
+}
+
+int OpenFolderNoFollow(const std::string& path) {
+  const Place place = Locate(path);
+  const int fd = ::openat(place.dir, place.c_name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path);
+  return fd;
 }
 
 void SetFolderModeAndTime(const std::string& path, const FileStamp& original) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, path);
+  const int fd = OpenFolderNoFollow(path);
   try {
     SetModeAndTimeOf(fd, original, path);
   } catch (...) {
@@ -393,20 +604,22 @@ void SetFolderModeAndTime(const std::string& path, const FileStamp& original) {
 }
 
 void LinkFile(const std::string& existing, const std::string& temp, const std::string& target) {
-  if (::link(existing.c_str(), temp.c_str()) != 0) ThrowErrno(errno, target);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  const Place from = Locate(existing), at = Locate(temp), to = Locate(target);
+  if (::linkat(from.dir, from.c_name(), at.dir, at.c_name(), 0) != 0) ThrowErrno(errno, target);
+  if (::renameat(at.dir, at.c_name(), to.dir, to.c_name()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(at.dir, at.c_name(), 0);
     ThrowErrno(error, target);
   }
   // Where `target` was a name of the file already (a rerun), the rename leaves both.
-  ::unlink(temp.c_str());
+  ::unlinkat(at.dir, at.c_name(), 0);
 }
 
 void CopyLink(const std::string& link, const std::string& temp, const std::string& target) {
+  const Place from = Locate(link);
   std::string text(256, '\0');
   for (;;) {
-    const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+    const ssize_t n = ::readlinkat(from.dir, from.c_name(), text.data(), text.size());
     if (n < 0) ThrowErrno(errno, link);
     if (static_cast<std::size_t>(n) < text.size()) {
       text.resize(static_cast<std::size_t>(n));
@@ -414,22 +627,64 @@ void CopyLink(const std::string& link, const std::string& temp, const std::strin
     }
     text.resize(text.size() * 2);
   }
-  if (::symlink(text.c_str(), temp.c_str()) != 0) ThrowErrno(errno, target);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
+  // The link keeps its time, as `cp -a` keeps it, so that two copies of a tree agree.
+  struct stat st;
+  if (::fstatat(from.dir, from.c_name(), &st, AT_SYMLINK_NOFOLLOW) != 0) ThrowErrno(errno, link);
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  const Place at = Locate(temp), to = Locate(target);
+  if (::symlinkat(text.c_str(), at.dir, at.c_name()) != 0) ThrowErrno(errno, target);
+  if (::utimensat(at.dir, at.c_name(), times, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::renameat(at.dir, at.c_name(), to.dir, to.c_name()) != 0) {
     const int error = errno;
-    ::unlink(temp.c_str());
+    ::unlinkat(at.dir, at.c_name(), 0);
     ThrowErrno(error, target);
   }
 }
 
 bool RemoveStaleTemporary(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  Place place;
+  try {
+    place = Locate(path);
+  } catch (const CFileException&) {
+    return false;
+  }
+  int fd = ::openat(place.dir, place.c_name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   // A live cleaning holds the lock. One that made this name a moment ago and has not
   // locked it yet finds the lock taken or the name gone, and gives the name up.
-  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && PathIsFile(path, fd) && ::unlink(path.c_str()) == 0;
+  const bool removed =
+      ::flock(fd, LOCK_EX | LOCK_NB) == 0 && PlaceIsFile(place, fd) && ::unlinkat(place.dir, place.c_name(), 0) == 0;
   ::close(fd);
   return removed;
+}
+
+ConfinedTree::ConfinedTree(const std::string& top) {
+  const int fd = ::open(top.c_str(), kFolderLookup);
+  if (fd < 0) return;
+  auto anchor = std::make_shared<Anchor>();
+  anchor->prefix = FolderPrefix(top);
+  anchor->fd = fd;
+  anchor->tree = anchor.get();
+  anchor_ = anchor.get();
+  std::lock_guard lock(g_anchors_mu);
+  g_anchors.push_back(std::move(anchor));
+}
+
+ConfinedTree::~ConfinedTree() {
+  if (anchor_ == nullptr) return;
+  std::lock_guard lock(g_anchors_mu);
+  // A look-up still under way keeps its anchor, and the top's descriptor, until it ends.
+  std::erase_if(g_anchors, [this](const auto& a) { return a->tree == anchor_; });
+}
+
+void ConfinedTree::FollowFolder(const std::string& folder) {
+  const std::shared_ptr<const Anchor> above = FindAnchor(folder);
+  if (!above) return;
+  auto anchor = std::make_shared<Anchor>();
+  anchor->prefix = FolderPrefix(folder);
+  anchor->tree = above->tree;
+  std::lock_guard lock(g_anchors_mu);
+  g_anchors.push_back(std::move(anchor));
 }
 
 DirReader::~DirReader() { Close(); }
@@ -453,7 +708,9 @@ void DirReader::Open(const std::string& folder, bool follow_link) {
   Close();
   folder_ = folder;
   if (int error = ListFault(folder)) ThrowErrno(error, folder);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
+  const Place place = Locate(folder);
+  const int fd =
+      ::openat(place.dir, place.c_name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW));
   if (fd < 0) ThrowErrno(errno, folder);
   handle_ = ::fdopendir(fd);
   if (handle_ == nullptr) {
@@ -502,7 +759,12 @@ void DirReader::Close() {
 
 bool GetFileInfo(const std::string& path, DirEntry::Kind* kind, FileId* id) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
+  try {
+    const Place place = Locate(path);
+    if (::fstatat(place.dir, place.c_name(), &st, 0) != 0) return false;
+  } catch (const CFileException&) {
+    return false;
+  }
   *kind = KindOf(st.st_mode);
   id->device = static_cast<std::uint64_t>(st.st_dev);
   id->inode = static_cast<std::uint64_t>(st.st_ino);

@@ -35,6 +35,8 @@ bool RealFileSystem::PlaceNew(File& temporary, const std::string& target) { retu
 
 void RealFileSystem::Remove(const std::string& path) { RemoveFile(path); }
 
+void RealFileSystem::RemoveTemporary(File& temporary) { platform::RemoveTemporary(temporary); }
+
 bool RealFileSystem::RemoveStaleTemporary(const std::string& path) { return platform::RemoveStaleTemporary(path); }
 
 void RealFileSystem::CopyModeAndTime(File& copy, const FileStamp& original) { copy.SetModeAndTime(original); }

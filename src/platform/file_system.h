@@ -29,6 +29,8 @@ class FileSystem {
   // Puts a temporary at `target` unless something is there (PlaceNewFile).
   virtual bool PlaceNew(File& temporary, const std::string& target) = 0;
   virtual void Remove(const std::string& path) = 0;
+  // Closes and removes a temporary where it was made (platform::RemoveTemporary).
+  virtual void RemoveTemporary(File& temporary) = 0;
   virtual bool RemoveStaleTemporary(const std::string& path) = 0;
   // What a copy of a tree needs besides.
   virtual void CopyModeAndTime(File& copy, const FileStamp& original) = 0;
@@ -60,6 +62,7 @@ class RealFileSystem : public FileSystem {
   void Replace(File& temporary, const std::string& target, const std::string& aside) override;
   bool PlaceNew(File& temporary, const std::string& target) override;
   void Remove(const std::string& path) override;
+  void RemoveTemporary(File& temporary) override;
   bool RemoveStaleTemporary(const std::string& path) override;
   void CopyModeAndTime(File& copy, const FileStamp& original) override;
   void CopyExtendedAttributes(const File& original, File& copy) override;

@@ -442,6 +442,17 @@ bool RemoveStaleTemporary(const std::string& path) {
   return ::CloseHandle(h) != 0;
 }
 
+void RemoveTemporary(File& temporary) {
+  temporary.Close();
+  RemoveFile(temporary.path());
+}
+
+// Files are reached by path here: a folder that became a link or junction is refused
+// where the walk lists it (DirReader::Open), not below.
+ConfinedTree::ConfinedTree(const std::string& /*top*/) {}
+ConfinedTree::~ConfinedTree() = default;
+void ConfinedTree::FollowFolder(const std::string& /*folder*/) {}
+
 DirReader::~DirReader() { Close(); }
 
 namespace {

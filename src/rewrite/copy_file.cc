@@ -16,9 +16,8 @@ class Temporary {
       : files_(files), path_(TempPathFor(target)), file_(files.CreateTemporary(path_, target)) {}
   ~Temporary() {
     if (path_.empty()) return;
-    file_ = platform::File();
     try {
-      files_.Remove(path_);
+      files_.RemoveTemporary(file_);
     } catch (...) {
       // Left for the rerun, which removes the temporaries of an unfinished copy.
     }

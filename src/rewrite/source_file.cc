@@ -30,12 +30,12 @@ struct PreparedRewrite::Impl {
   }
   void DropTemp() noexcept {
     if (temp_path.empty()) return;
-    temp = platform::File();
     try {
-      files.Remove(temp_path);
+      files.RemoveTemporary(temp);
     } catch (...) {
       // Left for the next walk through this folder, which removes stale temporaries.
     }
+    temp = platform::File();
     temp_path.clear();
     flushed = false;
   }
@@ -234,7 +234,8 @@ PreparedRewrite PrepareCleanFile(const CleanOptions& options, const std::string&
     // whether it is a link to follow, which most names are not.
     platform::FileStamp named;
     bool found = impl->files.StampOf(path, &named);
-    impl->path = found && platform::MayBeLink(named) ? platform::ResolveForRewrite(path) : path;
+    impl->path =
+        found && settings.follow_links && platform::MayBeLink(named) ? platform::ResolveForRewrite(path) : path;
     if (impl->path != path) found = impl->files.StampOf(impl->path, &named);
     if (found && named.links > 1) {
       rewrite.report_ = FileReport{FileResult::kSkipped, named.size, named.size, SkipReason::kHardLinks};

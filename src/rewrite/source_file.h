@@ -53,6 +53,10 @@ struct CleanSettings {
   DescribeChange describe = nullptr;
   platform::FileSystem* files = &platform::RealFileSystem::Get();  // tests give one that fails
   LinkedCopies* linked = nullptr;  // a copy of a tree: its files with several names, written once
+  // A symbolic link is cleaned as the file it leads to. A walk that does not follow
+  // links never hands one on, so there a link is a file swapped for one meanwhile,
+  // and fails.
+  bool follow_links = true;
 };
 
 // A cleaned file whose temporary is written but not yet on disk or in place.

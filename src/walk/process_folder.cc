@@ -13,6 +13,7 @@
 
 #include "errors/failure.h"
 #include "errors/failure_text.h"
+#include "platform/file.h"
 #include "platform/open_file_limit.h"
 #include "rewrite/copy_file.h"
 #include "rewrite/linked_copies.h"
@@ -37,27 +38,33 @@ constexpr auto kTick = std::chrono::milliseconds(100);
 // How many finished files wake the caller at once.
 constexpr unsigned kFilesPerWake = 16;
 
-// How the open files that the limit leaves are shared: a prepared file holds two (the
-// original and its temporary), in the window or in one of the two batches that the
+// How the open files that the limit leaves are shared: a prepared file holds three
+// (the original, its temporary and the folder the temporary is in), in the window or in one of the two batches that the
 // commit holds (one filling, one being committed); the walker holds a folder open for
 // each level it lists; and a spare or two is left for what the caller's thread opens
-// for a moment (a stale temporary, a file shown as a diff).
+// for a moment (a stale temporary, a file shown as a diff). Besides, each thread that
+// reaches a file below the top opens the folder holding it for a moment: the walker,
+// the caller and each worker.
 struct FileBudget {
   std::size_t folders;  // held open by the walker
   std::size_t files;    // held open for cleaning, wherever they are
   std::size_t batch;    // files in a batch
   std::size_t window;   // files started and not yet handed to the commit
   std::size_t spare;    // for the caller's thread alone
+  std::size_t jobs;     // workers
 
-  static FileBudget For(std::size_t room) {
-    const std::size_t over = room > 3 ? room - 3 : 0;  // beyond one file and one folder
+  static FileBudget For(std::size_t room, std::size_t jobs) {
+    const std::size_t workers = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, room / 3));
+    room = room > workers + 2 ? room - workers - 2 : 0;
+    const std::size_t over = room > 4 ? room - 4 : 0;  // beyond one file and one folder
     const std::size_t folders = std::clamp<std::size_t>(over / 16, 1, kMaxOpenFolders);
     const std::size_t spare = std::min<std::size_t>(2, over / 2);
-    const std::size_t files = room > folders + spare + 2 ? (room - folders - spare) / 2 : 1;
+    const std::size_t files = room > folders + spare + 3 ? (room - folders - spare) / 3 : 1;
     const std::size_t batch = std::clamp<std::size_t>(files / 4, 1, OrderedCommit::kMaxBatchFiles);
     // Under a limit so low that the batches take every file, the window holds one,
     // and the commit lands its batch for it whenever it must (see Run).
-    return {folders, files, batch, files > 2 * batch ? files - 2 * batch : 1, spare};
+    const std::size_t window = files > 2 * batch ? files - 2 * batch : 1;
+    return {folders, files, batch, window, spare, std::min(workers, window)};
   }
 };
 
@@ -79,8 +86,8 @@ class Pipeline {
         options_(options),
         settings_(settings),
         observer_(observer),
-        budget_(FileBudget::For(OpenFileRoom())),
-        jobs_(static_cast<unsigned>(std::min<std::size_t>(std::max(1u, settings.jobs), budget_.window))),
+        budget_(FileBudget::For(OpenFileRoom(), settings.jobs)),
+        jobs_(static_cast<unsigned>(budget_.jobs)),
         window_limit_(64 + 8 * jobs_) {}
 
   WalkSummary Run();
@@ -484,11 +491,17 @@ WalkSummary Pipeline::Run() {
 WalkSummary ProcessFolder(const std::string& folder, const CleanOptions& options, const WalkSettings& settings,
                           WalkObserver* observer) {
   if (folder.empty()) AfxThrowInvalidArgException();
-  if (settings.output.empty()) return Pipeline(folder, options, settings, observer).Run();
+  // Everything below the folder, and below the copy, is reached from the folder itself,
+  // so that a folder swapped for a link meanwhile leads nowhere else. Held before the
+  // budget of open files is taken, which counts them.
+  const platform::ConfinedTree tree(folder);
+  WalkSettings walking = settings;
+  walking.clean.follow_links = settings.follow_links;
+  if (settings.output.empty()) return Pipeline(folder, options, walking, observer).Run();
+  const platform::ConfinedTree copy(settings.output);
   LinkedCopies linked;
-  WalkSettings copying = settings;
-  copying.clean.linked = &linked;
-  return Pipeline(folder, options, copying, observer).Run();
+  walking.clean.linked = &linked;
+  return Pipeline(folder, options, walking, observer).Run();
 }
 
 }  // namespace gorvane

@@ -2,19 +2,24 @@
 // permissions, links, FIFOs and sockets, and a lower limit of open files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "errors/failure.h"
+#include "platform/faulty_file_system.h"
 #include "platform/test_support_posix.h"
 #include "walk/process_folder.h"
 #include "walk/process_folder_fixture.h"
@@ -152,6 +157,121 @@ TEST_F(ProcessFolderTest, FollowedLinksReachEachFolderAndFileOnce) {
   EXPECT_EQ(Read(t / "a.c"), Cleaned(kSource));
 }
 
+// Each entry below `top` by its path, with a regular file's bytes.
+std::map<std::string, std::string> TreeBytes(const fs::path& top) {
+  std::map<std::string, std::string> entries;
+  for (const auto& e : fs::recursive_directory_iterator(top)) {
+    entries[e.path().string()] = e.is_regular_file() && !e.is_symlink() ? Read(e.path()) : "";
+  }
+  return entries;
+}
+
+// Everything below a tree, and a copy's folder, is reached from the top through
+// folders that are no links. Another user swaps a folder (or a file) for a link to one
+// outside the tree after the walk listed it: the run reaches nothing through the link,
+// tells the failure, and leaves no temporary anywhere.
+TEST_F(ProcessFolderTest, FolderSwappedForALinkLeadsNowhere) {
+  using Op = testing::FaultyFileSystem::Op;
+  struct Case {
+    const char* name;
+    Op op;              // the swap comes right before this call
+    const char* file;   // ... on this file
+    const char* moved;  // the folder swapped (or the file)
+    const char* target = "outside";
+    bool output = false;
+    bool dry_run = false;
+  };
+  const Case cases[] = {
+      {"in place, before the open", Op::kOpen, "t/sub/x.c", "t/sub"},
+      {"in place, before the commit", Op::kReplace, "t/sub/x.c", "t/sub"},
+      {"in place, the file itself", Op::kOpen, "t/sub/x.c", "t/sub/x.c", "outside/x.c"},
+      {"dry run", Op::kOpen, "t/sub/x.c", "t/sub", "outside", false, true},
+      {"deleting an archive", Op::kRemove, "t/sub/old.bak", "t/sub"},
+      {"copy, a source folder", Op::kOpen, "t/sub/x.c", "t/sub", "outside", true},
+      {"copy, a folder of the copy", Op::kCreate, "out/sub/x.c", "out/sub", "outside", true},
+  };
+  const std::string secret = "int secret; // mine\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "t");
+    fs::remove_all(root_ / "out");
+    fs::remove_all(root_ / "outside");
+    for (const char* name : {"sub/x.c", "sub/y.c", "sub/old.bak", "z.c"}) Write(root_ / "t" / name, kSource);
+    for (const char* name : {"x.c", "y.c", "old.bak"}) Write(root_ / "outside" / name, secret);
+    if (c.output) fs::create_directory(root_ / "out");
+    const auto outside_before = TreeBytes(root_ / "outside");
+
+    testing::FaultyFileSystem files;
+    std::once_flag swapped;
+    files.Before([&](Op op, const std::string& name) {
+      if (op != c.op || name != (root_ / c.file).string()) return;
+      std::call_once(swapped, [&] {
+        fs::rename(root_ / c.moved, root_ / (std::string(c.moved) + ".moved"));
+        fs::create_symlink(root_ / c.target, root_ / c.moved);
+      });
+    });
+    WalkSettings settings = Settings(2, true, c.dry_run);
+    settings.clean.files = &files;
+    if (c.output) settings.output = (root_ / "out").string();
+    CleanOptions options;
+    options.m_bDeleteArchives = 1;
+    Recorder rec;
+    const WalkSummary s = ProcessFolder((root_ / "t").string(), options, settings, &rec);
+
+    EXPECT_EQ(TreeBytes(root_ / "outside"), outside_before);
+    EXPECT_EQ(Temporaries(), std::vector<fs::path>{});
+    EXPECT_GE(s.failures + s.folders_failed, 1u);
+    // Told on the file, or on the folder where the walk found it a link.
+    std::size_t told = 0;
+    for (const auto& failed : {rec.failures, rec.folder_failures})
+      for (const auto& [path, text] : failed) told += path.find("/sub") != std::string::npos;
+    EXPECT_GE(told, 1u);
+    if (c.output) {
+      for (const auto& [name, bytes] : TreeBytes(root_ / "out")) EXPECT_NE(bytes, secret) << name;
+    }
+  }
+}
+
+// The same race for real: another user swaps a folder and a link to one outside the
+// tree back and forth while runs clean the tree. A run as root drops the swapping
+// child to nobody. Whatever each run meets, nothing outside the tree changes.
+TEST_F(ProcessFolderTest, FolderSwappedByAnotherUserLeadsNowhere) {
+  const fs::path t = root_ / "t", sub = t / "sub", real = t / "sub.real", outside = root_ / "outside";
+  const std::string secret = "int secret; // mine\n";
+  for (int i = 0; i < 20; ++i) Write(outside / Numbered("", i, ".c"), secret);
+  const auto outside_before = TreeBytes(outside);
+  if (geteuid() == 0) {
+    // Another user may write the tree, and reach it, but not the files outside it.
+    for (const fs::path& p : {root_, outside}) fs::permissions(p, fs::perms::owner_all | fs::perms::others_exec);
+    fs::create_directories(sub);
+    for (const fs::path& p : {t, sub}) fs::permissions(p, fs::perms::all);
+  }
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < 20; ++i) Write((fs::exists(real) ? real : sub) / Numbered("", i, ".c"), kSource);
+    const pid_t swapper = testing::RunInChild([&] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 3;
+      for (;;) {
+        if (::rename(sub.c_str(), real.c_str()) == 0 && ::symlink(outside.c_str(), sub.c_str()) == 0) {
+          ::usleep(200);
+          ::unlink(sub.c_str());
+          ::rename(real.c_str(), sub.c_str());
+        }
+        ::usleep(100);
+      }
+    });
+    ASSERT_GE(swapper, 0);
+    ProcessFolder(t.string(), {}, Settings(4, true));
+    kill(swapper, SIGKILL);
+    const int code = testing::ExitCodeOf(swapper);
+    if (code == 3) GTEST_SKIP() << "root cannot become nobody here";
+    EXPECT_EQ(code, 128 + SIGKILL);
+    if (fs::is_symlink(sub)) fs::remove(sub);
+    if (fs::exists(real)) fs::rename(real, sub);
+    EXPECT_EQ(TreeBytes(outside), outside_before);
+  }
+  EXPECT_EQ(Temporaries(), std::vector<fs::path>{});
+}
+
 // Every file a run holds open counts against the process's limit, whatever the
 // number of jobs: under a limit of 64 open files, and under one that leaves room for
 // just one file and one folder, 64 jobs clean a wide and deep tree without a single
@@ -175,14 +295,16 @@ TEST_F(ProcessFolderTest, OpenFilesStayWithinTheLimit) {
     }
     bool told_ = false;
   };
-  // Zero: as many as the child holds already, and three more.
+  // Zero: as many as the child holds already, and eight more: a file, its temporary
+  // and the temporary's folder, a folder listed, the top, and a folder looked up for a
+  // moment by each of the walker, the caller and a worker.
   for (rlim_t files : {rlim_t{64}, rlim_t{0}}) {
     SCOPED_TRACE(files);
     for (const fs::path& p : all) Write(p, kSource);
     const pid_t pid = testing::RunInChild([&] {
       rlim_t in_use = 0;
       for (int fd = 0; fd < 1024; ++fd) in_use += fcntl(fd, F_GETFD) != -1;
-      const rlim_t cap = (files ? files : in_use + 3) + testing::kRuntimeFiles;
+      const rlim_t cap = (files ? files : in_use + 8) + testing::kRuntimeFiles;
       const rlimit limit{cap, cap};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
       FirstFailure observer;

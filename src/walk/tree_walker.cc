@@ -251,6 +251,8 @@ void Walker::Visit(Level& level, const platform::DirEntry& entry) {
       return;
     }
     if (target == platform::DirEntry::kFolder) {
+      // What is below it is reached through the link from now on.
+      platform::ConfinedTree::FollowFolder(path);
       Enter(path, true);
       return;
     }
