@@ -21,7 +21,7 @@ namespace gorvane {
 // The '(' less the ')' in [p, p + n); the bytes up to `readable` may all be read. Most
 // runs of code hold neither, so 16 bytes are looked at a time where they can be.
 [[gnu::always_inline]] inline std::int64_t ParenBalance(const unsigned char* p, std::size_t n,
-                                                        const unsigned char* readable) {
+                                                        [[maybe_unused]] const unsigned char* readable) {
   std::int64_t balance = 0;
 #if defined(__SSE2__)
   while (n > 0 && readable - p >= 16) {

@@ -828,6 +828,13 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     if (n == 0) break;
     k += n;
     if (++splices > kOpenerSplices) {
+      // Should a comment follow, it is a blank to the directive: what the line was
+      // before the '/' is what it is behind the comment.
+      long_directive_ = rules_.line_content() || lazy_directives_ ? rules_.directive().at() : Directive::kLineStart;
+      if (lazy_directives_) {
+        DirectiveBeforeComment(q);
+        long_lazy_ = {lazy_directive_, lazy_at_, directive_mark_, {lazy_tail_[0], lazy_tail_[1]}};
+      }
       rules_.Code(q, 1, out);  // no token to the leading comments, should a comment follow
       lex_ = Lex::kSlashSplices;
       opener_ = Opener::kLong;
@@ -900,15 +907,17 @@ const TextCleaner::Byte* TextCleaner::SlashSplices(const Byte* p, const Byte* en
   }
   if (opener_ == Opener::kKept || *p == '*') {
     if (opener_ == Opener::kLong) {
-      if (lazy_directives_) DirectiveBeforeComment(p);
+      RestoreLongDirective();
       verbatim_ = by_text_ = leading_.reading = false;
       OpenKeptBlock();
+      directive_around_comment_ = long_directive_;
     }
     rules_.Code(p, 1, out);
     lex_ = Lex::kBlock;
     return p + 1;
   }
   if (*p == '/') {
+    if (opener_ == Opener::kLong) RestoreLongDirective();
     by_text_ = leading_.reading = false;
     StartLineComment(p, p + 1);
     line_.keep = true;
@@ -917,6 +926,17 @@ const TextCleaner::Byte* TextCleaner::SlashSplices(const Byte* p, const Byte* en
   lex_ = Lex::kCode;
   word_ = Word::kNone;
   return p;
+}
+
+// Behind a long opener's '/', the directive was read on through it as code where a
+// piece ended: a comment after all is a blank to it, as it was before the '/'.
+void TextCleaner::RestoreLongDirective() {
+  if (!lazy_directives_) return;
+  lazy_directive_ = long_lazy_.directive;
+  lazy_at_ = long_lazy_.at;
+  directive_mark_ = long_lazy_.mark;
+  lazy_tail_[0] = long_lazy_.tail[0];
+  lazy_tail_[1] = long_lazy_.tail[1];
 }
 
 // A backslash that is a stop: a line splice leaves the word as it was, any other

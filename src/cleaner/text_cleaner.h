@@ -122,6 +122,7 @@ class TextCleaner {
   void OpenBlockComment(const Byte* slash, const Byte* body, OutBuffer& out);
   void OpenKeptBlock();
   const Byte* SlashSplices(const Byte* p, const Byte* end, OutBuffer& out);
+  void RestoreLongDirective();
   // Whether line splices stand inside the opener of the open block comment, and where
   // it is read again from when it stays after all or leaves its line ends: behind its
   // "/*", or behind its '/', so that the line ends in the opener count.
@@ -238,6 +239,13 @@ class TextCleaner {
   std::uint64_t comment_from_ = 0;  // input offset of its '/'
   std::uint64_t comment_body_ = 0;  // input offset just behind its "/*"
   Opener opener_{};                 // while lex_ is kSlashSplices
+  Directive long_directive_{};      // kLong: the directive as it was before the '/'
+  struct {
+    DirectiveLine directive{Directive::kLineStart};
+    std::uint64_t at = 0;
+    bool mark = false;
+    Byte tail[2] = {};
+  } long_lazy_;  // kLong: the lazy directive's state before the '/'
 
   // The open line comment.
   struct OpenLineComment {

@@ -457,6 +457,11 @@ TEST(SplicedOpeners, AreReadAsCompilersReadThemWhereverThePiecesAreCut) {
       {"bl", "a /\\␊\\␊\\␊\\␊\\␊* long */ b;␊", "a /\\␊\\␊\\␊\\␊\\␊* long */ b;␊"},
       {"e", "a /\\␊\\␊\\␊\\␊\\␊/ long␊b;␊", "a /\\␊\\␊\\␊\\␊\\␊/ long␊b;␊"},
       {"b", "a /\\␊\\␊\\␊\\␊\\␊ b;␊", "a /\\␊\\␊\\␊\\␊\\␊ b;␊"},
+      // Such a comment is still a blank before a directive or an import.
+      {"", "/\\␊\\␊\\␊\\␊\\␊* c */ #include <a//b.h>␊", "/\\␊\\␊\\␊\\␊\\␊* c */ #include <a//b.h>␊"},
+      {"bl", "/\\␊\\␊\\␊\\␊\\␊* c */ #include <a//b.h>␊", "/\\␊\\␊\\␊\\␊\\␊* c */ #include <a//b.h>␊"},
+      {"bn", "/\\␊\\␊\\␊\\␊\\␊* c */ #include <a//b.h>␊", "/\\␊\\␊\\␊\\␊\\␊* c */ #include <a//b.h>␊"},
+      {"b", "/\\␊\\␊\\␊\\␊\\␊**/import<a//b.h>;␊", "/\\␊\\␊\\␊\\␊\\␊**/import<a//b.h>;␊"},
   };
   for (const auto& t : kTexts) {
     const std::string text = Bytes(t.input);
