@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The native tests under the sanitizers: the whole suite with AddressSanitizer and
 # UBSan, the walk tests (the only ones with threads) with ThreadSanitizer, and a
-# one-minute fuzz run of the cleaner from the seeds in fuzz/corpus.
+# fuzz run of the cleaner from the seeds in fuzz/corpus (about a minute, the same on every machine).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/step.sh
@@ -31,7 +31,10 @@ fuzz() {
   mkdir -p build/fuzz/corpus
   # libFuzzer reports every input that finds something new: the log keeps them, and a
   # failure shows its end (the fault, the input and the file it went to).
-  if ! build/fuzz/fuzz/clean_text_fuzz -max_total_time=60 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
+  # A fixed seed and count of runs (about a minute) make the run the same on every
+  # machine, so that a red run is one anybody can repeat; longer runs with other seeds
+  # are for finding new faults, not for telling whether a change broke an old one.
+  if ! build/fuzz/fuzz/clean_text_fuzz -seed=1 -runs=120000 -print_final_stats=1 -artifact_prefix=build/fuzz/ \
     build/fuzz/corpus fuzz/corpus >build/fuzz/fuzz.log 2>&1; then
     tail -n 60 build/fuzz/fuzz.log >&2
     return 1

@@ -978,7 +978,16 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
 const TextCleaner::Byte* TextCleaner::QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (lazy_directives_) DirectiveAt(q);
+  if (lazy_directives_) {
+    // A quote inside the header name of an "import" line, which no '#' began, is a byte
+    // of the name, as it is after "#include": the state is read wherever such a name
+    // may stand, however the text was cut.
+    if (NoDirectiveSince() && HeaderNameMayStand(q)) {
+      CatchUpDirective(q);
+    } else {
+      DirectiveAt(q);
+    }
+  }
   if (InHeaderName()) {  // a byte of the name
     CodeBytes(q, 1, out);
     return q + 1;

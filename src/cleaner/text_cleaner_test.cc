@@ -191,6 +191,7 @@ const Case kCases[] = {
     {"header_name_after_import_behind_kept_comments", "",
      "export /* c */ import /* d */ <a//c.h>;␊/* c */ import <a//d.h>; // e␊",
      "export /* c */ import /* d */ <a//c.h>;␊/* c */ import <a//d.h>; ␊"},
+    {"quote_in_header_name_after_import", "", "import <a\"b⇥//c.h>; // d␊", "import <a\"b //c.h>; ␊"},
     {"import_elsewhere_reads_no_header_name", "b",
      "x import <a//b.h>;␊important <a//b.h>;␊export module <a//b.h>;␊imports <a//b.h>;␊a = b < c; // d␊",
      "x import <a␊important <a␊export module <a␊imports <a␊a = b < c; ␊"},
