@@ -422,6 +422,10 @@ void TextCleaner::DirectiveAt(const Byte* to) {
   if (!NoDirectiveSince()) CatchUpDirective(to);
 }
 
+void TextCleaner::DirectiveInHeaderName(const Byte* to) {
+  if (!NoDirectiveSince() || HeaderNameMayStand(to)) CatchUpDirective(to);
+}
+
 // Where no directive can have begun since lazy_at_, the state at `to` is kLineStart
 // when only blanks stand between the line's start and `to`, and kNone when the raw
 // reading has a byte on the line that is neither a blank nor a backslash: the bytes
@@ -808,8 +812,8 @@ const TextCleaner::Byte* TextCleaner::Slash(const Byte* q, const Byte* end, OutB
     // No '#' since the state was read: only a '<' on the line, behind an "import",
     // can have opened a header name, and only a comment's opener needs to know.
     const bool opener = q + 1 < end && (q[1] == '/' || q[1] == '*');
-    if (opener && NoDirectiveSince() && HeaderNameMayStand(q)) {
-      CatchUpDirective(q);
+    if (opener) {
+      DirectiveInHeaderName(q);
     } else {
       DirectiveAt(q);
     }
@@ -978,16 +982,9 @@ const TextCleaner::Byte* TextCleaner::LeadInCode(const Byte* q, const Byte* end,
 // A quote in code, with word_ telling what came before it: a digit separator inside
 // a number (1'000), a raw string (R"x(...)x"), or an ordinary literal.
 const TextCleaner::Byte* TextCleaner::QuoteInCode(const Byte* q, const Byte* end, OutBuffer& out) {
-  if (lazy_directives_) {
-    // A quote inside the header name of an "import" line, which no '#' began, is a byte
-    // of the name, as it is after "#include": the state is read wherever such a name
-    // may stand, however the text was cut.
-    if (NoDirectiveSince() && HeaderNameMayStand(q)) {
-      CatchUpDirective(q);
-    } else {
-      DirectiveAt(q);
-    }
-  }
+  // A quote inside the header name of an "import" line, which no '#' began, is a byte
+  // of the name, as it is after "#include", however the text was cut.
+  if (lazy_directives_) DirectiveInHeaderName(q);
   if (InHeaderName()) {  // a byte of the name
     CodeBytes(q, 1, out);
     return q + 1;

@@ -199,6 +199,8 @@ class TextCleaner {
   bool NoDirectiveSince() const;
   void DirectiveAt(const Byte* to);  // CatchUpDirective, where the state could change
   bool HeaderNameMayStand(const Byte* to) const;
+  // DirectiveAt, and also where an "import" line's header name may stand before `to`.
+  void DirectiveInHeaderName(const Byte* to);
   // CatchUpDirective before a kept block comment, which needs the state where it begins.
   void DirectiveBeforeComment(const Byte* to);
   const Byte* ByteOrderMark(const Byte* p, const Byte* end, OutBuffer& out);

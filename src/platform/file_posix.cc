@@ -548,11 +548,8 @@ void RemoveTemporary(File& temporary) {
   CloseQuietly(Fd(std::exchange(temporary.handle_, -1)));
   if (folder < 0) return RemoveFile(temporary.path());
   const HeldFd held(folder);
-  const std::string& path = temporary.path();
-  const std::size_t slash = path.rfind('/');
-  if (::unlinkat(folder, path.c_str() + (slash == std::string::npos ? 0 : slash + 1), 0) != 0) {
-    ThrowErrno(errno, path);
-  }
+  const Place place = TemporaryPlace(temporary, folder);
+  if (::unlinkat(place.dir, place.c_name(), 0) != 0) ThrowErrno(errno, temporary.path());
 }
 
 void RemoveFile(const std::string& path) {
